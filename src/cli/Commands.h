@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QStringList>
+
+// The subcommands of cartolin-cli. Each takes the arguments after its name and returns the exit
+// status: 0 done, 1 the work failed or ended with a message, 2 wrong usage.
+namespace cartolin::cli {
+
+int sfTest(const QStringList& args);
+int makeSample(const QStringList& args);
+int run(const QStringList& args);
+int list(const QStringList& args);
+int convert(const QStringList& args);
+
+// A one-line error on stderr, "cartolin-cli: " first.
+void printError(const QString& message);
+
+} // namespace cartolin::cli

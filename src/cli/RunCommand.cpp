@@ -1,0 +1,8 @@
+#include "Commands.h"
+
+// Not built yet: refuses with a usage error.
+int cartolin::cli::run(const QStringList&)
+{
+    printError(QStringLiteral("this command is not available yet"));
+    return 2;
+}

@@ -1,0 +1,66 @@
+#include "Commands.h"
+
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+#include <map>
+
+namespace {
+
+const char* const kUsage = R"(Usage: cartolin-cli COMMAND [OPTIONS]
+
+Makes point shapefiles and HTML query templates from a Brinestore monitoring database.
+
+Commands:
+  run          make the shapes of one campaign's days or of some parameters
+  list         list systems, promoters, campaign types, days or parameters
+  make-sample  write a sample Brinestore database (SQLite)
+  convert      copy a whole Brinestore database into a new SQLite file or PostgreSQL database
+  sf-test      show what the string functions make of four inputs
+
+Options:
+  -h, --help     show this help (COMMAND --help for a command's options)
+  -v, --version  show the version
+
+A database is an SQLite file, an Access file (.mdb, .accdb) or a postgresql:// URI.
+Exit status: 0 done, 1 the work failed or stopped with a message, 2 wrong usage.
+)";
+
+} // namespace
+
+void cartolin::cli::printError(const QString& message)
+{
+    QTextStream(stderr) << "cartolin-cli: " << message << Qt::endl;
+}
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("cartolin-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CARTOLIN_VERSION));
+
+    QStringList args = QCoreApplication::arguments().mid(1);
+    if (args.isEmpty() || args.first() == QLatin1String("-h") || args.first() == QLatin1String("--help")) {
+        std::fputs(kUsage, args.isEmpty() ? stderr : stdout);
+        return args.isEmpty() ? 2 : 0;
+    }
+    if (args.first() == QLatin1String("-v") || args.first() == QLatin1String("--version")) {
+        std::printf("cartolin-cli %s\n", CARTOLIN_VERSION);
+        return 0;
+    }
+
+    const std::map<QString, int (*)(const QStringList&)> commands = {
+        {QStringLiteral("run"), cartolin::cli::run},
+        {QStringLiteral("list"), cartolin::cli::list},
+        {QStringLiteral("make-sample"), cartolin::cli::makeSample},
+        {QStringLiteral("convert"), cartolin::cli::convert},
+        {QStringLiteral("sf-test"), cartolin::cli::sfTest},
+    };
+    const QString name = args.takeFirst();
+    const auto command = commands.find(name);
+    if (command == commands.end()) {
+        cartolin::cli::printError(QStringLiteral("unknown command '%1' (see --help)").arg(name));
+        return 2;
+    }
+    return command->second(args);
+}

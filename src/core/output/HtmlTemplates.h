@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QByteArray>
+#include <QString>
+
+namespace cartolin {
+
+struct Choices;
+struct ShapeTable;
+
+// The bytes of the two template files of a shape, from its (shortened) attribute lists.
+QByteArray headerTemplate(const Choices& choices, const ShapeTable& table);
+QByteArray bodyTemplate(const Choices& choices, const ShapeTable& table);
+
+// Writes NAME_Header.html and NAME_body.html of shape n into choices.TemplatesFolder.
+void WriteTemplates(int n, const Choices& choices, const ShapeTable& table);
+
+} // namespace cartolin

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <QString>
+#include <functional>
+
+namespace cartolin {
+
+struct Choices;
+class FrontEnd;
+
+// What the main window (or the command line) hands to a run.
+struct RunInputs {
+    QString shapeFolder;
+    QString templatesFolder;
+    // Read before every shape, so a change made during a run applies from the next shape on.
+    std::function<QString()> coordinateType;
+};
+
+enum class RunOutcome {
+    NotStarted, // a folder was missing or empty; nothing was written, the user may try again
+    Completed,  // every shape written (and registered when the user agreed)
+    Stopped,    // the run ended with a message (no records, no coordinates, a failure)
+};
+
+// Checks the two folder texts, showing a message for each that is empty. True when both are filled.
+bool checkOptions(const RunInputs& inputs, FrontEnd& ui);
+
+// The "Create Shape File" command: gathers and writes every shape, reports, offers registration,
+// closes the connection and ends the program through ui.
+RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui);
+
+} // namespace cartolin

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QDate>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <optional>
+
+namespace cartolin {
+
+class Database;
+
+// What the wizard's windows list and look up, in the order they list it.
+
+QStringList listSystems(Database& db);                                  // by Sistema_Nome
+QStringList listPromoters(Database& db, const QString& systemName);     // of the system, by Nome
+QStringList listCampaignTypes(Database& db, const QString& promoter);   // of the promoter, by Nome
+std::optional<QString> campaignTypeAbbreviation(Database& db, const QString& campaignTypeName);
+QList<QDate> listDays(Database& db, const QString& campaignTypeName, const QString& promoter); // oldest first, no Null
+
+struct ParameterEntry {
+    QString id;
+    QString name;
+    QString units; // empty when the database holds Null
+    // The list entry: name, three blanks and "[", units, "]".
+    QString entryText() const;
+};
+// The parameters measured by any of the promoters, each once, by Nome.
+QList<ParameterEntry> listParameters(Database& db, const QStringList& promoters);
+
+// Splits a list entry back into name and units; nullopt when it holds no "   [" ... "]".
+std::optional<std::pair<QString, QString>> splitParameterEntry(const QString& entry);
+// The Parametro_ID of the parameter with that name and units (empty units match Null ones).
+std::optional<QString> lookupParameterId(Database& db, const QString& name, const QString& units);
+
+} // namespace cartolin

@@ -1,0 +1,10 @@
+// Test main for the core: a QCoreApplication so that Qt SQL drivers and timers work.
+#include <QCoreApplication>
+#include <gtest/gtest.h>
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
