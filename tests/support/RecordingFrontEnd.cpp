@@ -8,11 +8,23 @@ void RecordingFrontEnd::setStatusText(int panel, const QString& text)
         status[panel] << text;
 }
 
-void RecordingFrontEnd::setProgressMax(Bar bar, float value) { progress.append({bar, 'M', value}); }
-void RecordingFrontEnd::setProgressMin(Bar bar, float value) { progress.append({bar, 'm', value}); }
-void RecordingFrontEnd::setProgressValue(Bar bar, float value) { progress.append({bar, 'v', value}); }
+void RecordingFrontEnd::setProgressMax(Bar bar, float value)
+{
+    progress.append({bar, 'M', value});
+}
+void RecordingFrontEnd::setProgressMin(Bar bar, float value)
+{
+    progress.append({bar, 'm', value});
+}
+void RecordingFrontEnd::setProgressValue(Bar bar, float value)
+{
+    progress.append({bar, 'v', value});
+}
 
-void RecordingFrontEnd::inform(const QString& text, const QString& title) { messages.append({text, title}); }
+void RecordingFrontEnd::inform(const QString& text, const QString& title)
+{
+    messages.append({text, title});
+}
 
 bool RecordingFrontEnd::askYesNo(const QString& text, const QString& title)
 {
@@ -20,7 +32,10 @@ bool RecordingFrontEnd::askYesNo(const QString& text, const QString& title)
     return answers.isEmpty() ? false : answers.takeFirst();
 }
 
-void RecordingFrontEnd::showWarning(const QString& text) { warnings << text; }
+void RecordingFrontEnd::showWarning(const QString& text)
+{
+    warnings << text;
+}
 
 QList<float> RecordingFrontEnd::values(Bar bar, char what) const
 {

@@ -11,7 +11,7 @@ namespace cartolin::test {
 // A front end for tests: records everything the core tells the user and answers questions from
 // a queue (No when the queue is empty).
 class RecordingFrontEnd : public FrontEnd {
-public:
+  public:
     struct Message {
         QString text;
         QString title;

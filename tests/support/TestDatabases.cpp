@@ -9,7 +9,10 @@
 
 namespace cartolin::test {
 
-QString testDataPath(const QString& name) { return QStringLiteral(CARTOLIN_TEST_DATA "/") + name; }
+QString testDataPath(const QString& name)
+{
+    return QStringLiteral(CARTOLIN_TEST_DATA "/") + name;
+}
 
 namespace {
 QString readText(const QString& path)
@@ -46,6 +49,9 @@ QString makeSqliteFromScript(const QTemporaryDir& dir, const QString& scriptName
     return path;
 }
 
-void runSql(const QString& databasePath, const QString& sql) { withRawSqlite(databasePath, sql); }
+void runSql(const QString& databasePath, const QString& sql)
+{
+    withRawSqlite(databasePath, sql);
+}
 
 } // namespace cartolin::test

@@ -10,7 +10,8 @@ QString testDataPath(const QString& name);
 
 // Makes an SQLite database in dir from an SQL script under tests/data (default: the fixture's
 // SQL twin) and returns its path.
-QString makeSqliteFromScript(const QTemporaryDir& dir, const QString& scriptName = QStringLiteral("brinestore-small.sql"),
+QString makeSqliteFromScript(const QTemporaryDir& dir,
+                             const QString& scriptName = QStringLiteral("brinestore-small.sql"),
                              const QString& fileName = QStringLiteral("brinestore.sqlite"));
 
 // Runs extra SQL (one or more statements) on an SQLite file, for tests that bend the data.

@@ -40,11 +40,20 @@ void throwStatementError(const QString& purpose, const QSqlQuery& query)
 
 Result::Result(QSqlQuery query) : query_(std::move(query)) {}
 
-bool Result::eof() const { return !query_.isValid(); }
+bool Result::eof() const
+{
+    return !query_.isValid();
+}
 
-void Result::moveNext() { query_.next(); }
+void Result::moveNext()
+{
+    query_.next();
+}
 
-int Result::indexOf(const QString& name) const { return query_.record().indexOf(name); }
+int Result::indexOf(const QString& name) const
+{
+    return query_.record().indexOf(name);
+}
 
 QVariant Result::field(const QString& name) const
 {
@@ -68,9 +77,15 @@ QVariant Result::column(int position) const
 
 Database::Database() : connectionName_(nextConnectionName()) {}
 
-Database::~Database() { close(); }
+Database::~Database()
+{
+    close();
+}
 
-QStringList Database::requiredTables() { return table::all(); }
+QStringList Database::requiredTables()
+{
+    return table::all();
+}
 
 void Database::open(const QString& source, const std::function<void(int, int)>& progress)
 {
@@ -121,7 +136,10 @@ void Database::adopt(QSqlDatabase db, Kind kind, bool readOnly, const QString& d
     displayName_ = displayName;
 }
 
-bool Database::isOpen() const { return kind_ != Kind::None && db_.isOpen(); }
+bool Database::isOpen() const
+{
+    return kind_ != Kind::None && db_.isOpen();
+}
 
 void Database::close()
 {
@@ -186,6 +204,9 @@ void Database::commit()
         throw Error(QStringLiteral("Cannot commit to '%1': %2").arg(displayName_, db_.lastError().text()));
 }
 
-void Database::rollback() { db_.rollback(); }
+void Database::rollback()
+{
+    db_.rollback();
+}
 
 } // namespace cartolin

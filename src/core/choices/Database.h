@@ -14,7 +14,7 @@ namespace cartolin {
 
 // A forward-reading result, positioned on its first row when it is returned.
 class Result {
-public:
+  public:
     explicit Result(QSqlQuery query);
 
     bool eof() const;
@@ -28,14 +28,14 @@ public:
     // Position of a named column, for loops that read many rows; -1 when there is none.
     int indexOf(const QString& name) const;
 
-private:
+  private:
     QSqlQuery query_;
 };
 
 // The one connection to a Brinestore database. Created empty, opened on a data source, closed at
 // the end. Which kind of database a data source names is decided in one place, open().
 class Database {
-public:
+  public:
     enum class Kind { None, SQLite, Access, PostgreSQL };
 
     Database();
@@ -78,7 +78,7 @@ public:
     // Used by the backends that fill the connection themselves (Access copy, PostgreSQL).
     void adopt(QSqlDatabase db, Kind kind, bool readOnly, const QString& displayName);
 
-private:
+  private:
     void openSqlite(const QString& path);
 
     QString connectionName_;

@@ -9,7 +9,7 @@ namespace cartolin {
 // A list whose first entry is number 1, as every list of the wizard and the run is counted.
 // Entry 0 does not exist; asking for it, or for one past the count, throws std::out_of_range.
 template <class T> class OneBasedList {
-public:
+  public:
     OneBasedList() = default;
     explicit OneBasedList(qsizetype count, const T& value = T{}) : items_(count, value) {}
     OneBasedList(std::initializer_list<T> values) : items_(values) {}
@@ -35,7 +35,7 @@ public:
 
     bool operator==(const OneBasedList&) const = default;
 
-private:
+  private:
     qsizetype index(qsizetype number) const
     {
         if (number < 1 || number > items_.size())

@@ -26,9 +26,22 @@ inline constexpr QLatin1String ShapesCampanhas{"ShapesCampanhas"};
 // Every table, in the order a copy of the database creates them.
 inline QStringList all()
 {
-    return {Sistemas,  Promotores, Sistemas_Promotores, TiposCampanha, Promotores_Campanhas, Parametros,
-            Params_Promotores, Metodos, Laboratorios, TiposShape, Pontos, Amostras,
-            Analises,  Shapes,     Params_Shapes,       ShapesCampanhas};
+    return {Sistemas,
+            Promotores,
+            Sistemas_Promotores,
+            TiposCampanha,
+            Promotores_Campanhas,
+            Parametros,
+            Params_Promotores,
+            Metodos,
+            Laboratorios,
+            TiposShape,
+            Pontos,
+            Amostras,
+            Analises,
+            Shapes,
+            Params_Shapes,
+            ShapesCampanhas};
 }
 } // namespace cartolin::table
 

@@ -7,7 +7,7 @@ namespace cartolin {
 // How the core reaches the user. The desktop program, the command line and the tests each
 // implement it; no stage calls a widget or prints by itself.
 class FrontEnd {
-public:
+  public:
     // The two progress bars of a run: gathering (left) and writing (right).
     enum class Bar { Gathering, Writing };
 

@@ -11,7 +11,7 @@ namespace cartolin {
 
 // A table of values whose rows and columns count from 1, stored row after row.
 template <class T> class Grid {
-public:
+  public:
     Grid() = default;
     Grid(qsizetype rows, qsizetype columns, const T& value = T{})
         : rows_(rows), columns_(columns), cells_(rows * columns, value)
@@ -24,7 +24,7 @@ public:
     qsizetype rows() const { return rows_; }
     qsizetype columns() const { return columns_; }
 
-private:
+  private:
     qsizetype index(qsizetype row, qsizetype column) const
     {
         if (row < 1 || row > rows_ || column < 1 || column > columns_)
@@ -39,7 +39,10 @@ private:
 
 // Value of a numeric cell that has no measurement, and of a text cell that has no text.
 inline constexpr double kMissingNumber = -99.99;
-inline QString missingText() { return QStringLiteral("Unknown"); }
+inline QString missingText()
+{
+    return QStringLiteral("Unknown");
+}
 
 // The attribute table of the shape being made; rebuilt for every shape.
 // Numeric attributes: the analysis parameters, then the two depths (always the last two).

@@ -12,9 +12,9 @@ class Database;
 
 // What the wizard's windows list and look up, in the order they list it.
 
-QStringList listSystems(Database& db);                                  // by Sistema_Nome
-QStringList listPromoters(Database& db, const QString& systemName);     // of the system, by Nome
-QStringList listCampaignTypes(Database& db, const QString& promoter);   // of the promoter, by Nome
+QStringList listSystems(Database& db);                                // by Sistema_Nome
+QStringList listPromoters(Database& db, const QString& systemName);   // of the system, by Nome
+QStringList listCampaignTypes(Database& db, const QString& promoter); // of the promoter, by Nome
 std::optional<QString> campaignTypeAbbreviation(Database& db, const QString& campaignTypeName);
 QList<QDate> listDays(Database& db, const QString& campaignTypeName, const QString& promoter); // oldest first, no Null
 
