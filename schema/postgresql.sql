@@ -1,0 +1,1 @@
+-- Brinestore schema for PostgreSQL (filled in by the PostgreSQL work).

@@ -1,0 +1,1 @@
+-- Brinestore schema for SQLite (filled in by the schema work).
