@@ -1,0 +1,170 @@
+#include "run/RunDriver.h"
+
+#include "catalogue/ShapeRegistration.h"
+#include "choices/Choices.h"
+#include "choices/Error.h"
+#include "choices/ShapeKinds.h"
+#include "output/ShapefileWriter.h"
+#include "run/FrontEnd.h"
+#include "run/Gathering.h"
+#include "run/ShapeTable.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QTemporaryFile>
+#include <exception>
+
+namespace cartolin {
+
+namespace {
+
+// Why a folder cannot take the run's files, or nothing when it can. Writing is tried for real
+// (a temporary file, removed at once), since permissions alone do not tell, e.g. on a read-only mount.
+QString folderProblem(const QString& folder, const QString& whatFor)
+{
+    const QFileInfo info(folder);
+    if (!info.exists())
+        return QStringLiteral("The folder for %1 '%2' does not exist.").arg(whatFor, folder);
+    if (!info.isDir())
+        return QStringLiteral("The folder for %1 '%2' is not a folder.").arg(whatFor, folder);
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".cartolin-probe-XXXXXX")));
+    if (!probe.open())
+        return QStringLiteral("The folder for %1 '%2' cannot be written: %3").arg(whatFor, folder, probe.errorString());
+    return {};
+}
+
+// Both folders are tested, so the user learns of both problems at once.
+bool foldersWritable(const RunInputs& inputs, FrontEnd& ui)
+{
+    bool ready = true;
+    for (const auto& [folder, whatFor] : {std::pair{inputs.shapeFolder, QStringLiteral("shape files")},
+                                          std::pair{inputs.templatesFolder, QStringLiteral("template files")}}) {
+        const QString problem = folderProblem(folder, whatFor);
+        if (!problem.isEmpty()) {
+            ui.inform(problem, applicationTitle());
+            ready = false;
+        }
+    }
+    return ready;
+}
+
+// "'A.shp', 'B.shp', 'C.shp'": the names as the report and the registration question show them.
+QString shapeFileList(const Choices& choices)
+{
+    QString others;
+    for (int i = 2; i <= choices.ShapeCount; ++i)
+        others += QStringLiteral(", '") + choices.ShapeNames(i) + QStringLiteral(".shp'");
+    return QStringLiteral("'") + choices.ShapeNames(1) + QStringLiteral(".shp'") + others;
+}
+
+// The parameters shape i shows, kept from its own table: a campaign day has its own list.
+QStringList shapeParameters(int i, const Choices& choices, const ShapeTable& table)
+{
+    if (choices.ShapeKind != kindCampaign())
+        return {choices.ParameterIDs(i)};
+    QStringList ids;
+    for (int k = 1; k <= table.NumericFieldCount - 2; ++k)
+        ids << table.NumericParamIDs(k);
+    return ids;
+}
+
+void closeConnection(Choices& choices)
+{
+    if (choices.Connection)
+        choices.Connection->close();
+}
+
+// The end of a run that cannot go on: the connection is closed cleanly first, then the user reads
+// why. Nothing may escape from here, whatever the front end does.
+void stopRun(Choices& choices, FrontEnd& ui, const QString& message)
+{
+    try {
+        closeConnection(choices);
+        ui.inform(message, applicationTitle());
+        ui.endProgram();
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+bool checkOptions(const RunInputs& inputs, FrontEnd& ui)
+{
+    bool checkFailed = false;
+    if (inputs.shapeFolder.isEmpty()) {
+        ui.inform(QStringLiteral("Please select a folder for shape file"), applicationTitle());
+        checkFailed = true;
+    }
+    if (inputs.templatesFolder.isEmpty()) {
+        ui.inform(QStringLiteral("Please select a folder for template files"), applicationTitle());
+        checkFailed = true;
+    }
+    return !checkFailed;
+}
+
+RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
+{
+    try {
+        if (!checkOptions(inputs, ui) || !foldersWritable(inputs, ui))
+            return RunOutcome::NotStarted;
+        if (choices.ShapeCount < 1 || choices.ShapeNames.count() < choices.ShapeCount) {
+            ui.inform(QStringLiteral("There is no shape to make: pick the days or parameters first."),
+                      applicationTitle());
+            return RunOutcome::NotStarted;
+        }
+        if (!choices.Connection || !choices.Connection->isOpen()) {
+            ui.inform(QStringLiteral("The database is not open."), applicationTitle());
+            return RunOutcome::NotStarted;
+        }
+    } catch (...) {
+        // A front end that fails while showing the refusal; the run has not started either way.
+        return RunOutcome::NotStarted;
+    }
+
+    try {
+        choices.ShapeFolder = inputs.shapeFolder;
+        choices.TemplatesFolder = inputs.templatesFolder;
+        ui.setStatusText(1, QStringLiteral("Opening database..."));
+
+        // One table for the whole run: it is rebuilt for every shape, but its count of Null depths
+        // carries over, so each depth warns once per run.
+        ShapeTable table;
+        QList<QStringList> parametersOfShape;
+        for (int i = 1; i <= choices.ShapeCount; ++i) {
+            choices.CoordinateType = inputs.coordinateType ? inputs.coordinateType() : coordinatesMilitary();
+            ReadShapeData(i, choices, table, ui);
+            parametersOfShape << shapeParameters(i, choices, table);
+            ui.setStatusText(1, QStringLiteral("(%1/%2) Creating shapefile...").arg(i).arg(choices.ShapeCount));
+            CreateShapeFile(i, choices, table, ui);
+        }
+        ui.setStatusText(1, QStringLiteral("Shape file(s) Created."));
+
+        const QString files = shapeFileList(choices);
+        ui.inform(QStringLiteral(" Shape File(s) ") + files + QStringLiteral(" created with success"),
+                  applicationTitle());
+        if (ui.askYesNo(QStringLiteral("Add Shape File(s) ") + files + QStringLiteral(" to Vessamo Database?"),
+                        QStringLiteral("Add to Database"))) {
+            if (choices.Connection->isReadOnly()) {
+                ui.inform(readOnlyCatalogueMessage(*choices.Connection), applicationTitle());
+            } else {
+                for (int i = 1; i <= choices.ShapeCount; ++i)
+                    RecordShape(i, choices, parametersOfShape.at(i - 1), ui);
+                ui.inform(QStringLiteral("OK"), applicationTitle());
+            }
+        }
+        closeConnection(choices);
+        ui.endProgram();
+        return RunOutcome::Completed;
+    } catch (const Error& error) {
+        stopRun(choices, ui, error.message());
+    } catch (const std::bad_alloc&) {
+        stopRun(choices, ui, QStringLiteral("The run stopped: there is not enough memory for this shape."));
+    } catch (const std::exception& error) {
+        stopRun(choices, ui, QStringLiteral("The run stopped: %1").arg(QString::fromLocal8Bit(error.what())));
+    } catch (...) {
+        stopRun(choices, ui, QStringLiteral("The run stopped on an unexpected failure."));
+    }
+    return RunOutcome::Stopped;
+}
+
+} // namespace cartolin
