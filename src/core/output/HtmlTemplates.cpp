@@ -1,0 +1,243 @@
+#include "output/HtmlTemplates.h"
+
+#include "choices/Choices.h"
+#include "choices/ShapeKinds.h"
+#include "output/AtomicFiles.h"
+#include "output/DbaseFields.h"
+#include "output/Windows1252.h"
+#include "run/ShapeTable.h"
+
+#include <QDir>
+#include <iterator>
+
+namespace cartolin {
+
+namespace {
+
+constexpr const char* kLineEnd = "\r\n";
+
+// MapServer refuses a template whose first line does not name it as one.
+constexpr const char* kTemplateMark = "<!-- MapServer Template -->";
+
+constexpr const char* kScript[] = {
+    "<script language=javascript>",
+    "",
+    "function FormatData(Data) { ",
+    "    var re, rplc; ",
+    "    re = /(\\d{4})(\\d{2})(\\d{2})/g;",
+    "    rplc = '$3' + '-' + '$2' + '-' + '$1';",
+    "    Data = Data.replace(re,rplc);",
+    "    return(Data);",
+    "}",
+    "",
+    "function FormatNumber(argvalue, addzero, decimaln) {",
+    "  var numOfDecimal = (decimaln == null) ? 2 : decimaln;",
+    "  var number = 1;",
+    "",
+    "  number = Math.pow(10, numOfDecimal);",
+    "",
+    "  argvalue = Math.round(parseFloat(argvalue) * number) / number;",
+    "  argvalue = '' + argvalue;",
+    "",
+    "  if (argvalue.indexOf('.') == 0)",
+    "    argvalue = '0' + argvalue;",
+    "",
+    "  if (addzero == true) {",
+    "    if (argvalue.indexOf('.') == -1)",
+    "      argvalue = argvalue + '.';",
+    "",
+    "    while ((argvalue.indexOf('.') + 1) > (argvalue.length - numOfDecimal))",
+    "      argvalue = argvalue + '0';",
+    "  }",
+    "",
+    "  return argvalue;",
+    "}",
+    "",
+    "</script>",
+};
+
+constexpr const char* kTitle =
+    "<BODY id='body'><h4><b><FONT face=Verdana size=3 style='FONT-VARIANT: small-caps'>An\xE1lises - "
+    "</FONT></b><b><FONT face=Verdana size=3>[map_pontos_metadata_descricao]</FONT>  </b></h4><p>";
+
+constexpr const char* kHeadingStart = "<th><FONT face=Arial color=white size=1><p style='margin-top: 0; "
+                                      "margin-bottom: 0'>";
+constexpr const char* kHeadingMiddle = "</p><p style='margin-top: 0; margin-bottom: 0'>";
+constexpr const char* kHeadingEnd = "</p></FONT></th>";
+constexpr const char* kPlainHeadingStart = "<th><FONT face=Arial color=white size=1>";
+constexpr const char* kPlainHeadingEnd = " </FONT></th>";
+
+constexpr const char* kNumberCellStart = "<script language=javascript> document.write('<td align=center><font "
+                                         "face=arial size=1  >' + FormatNumber('[";
+constexpr const char* kNumberCell3End = "]', true, 3) + '</td>'); </script>";
+constexpr const char* kNumberCell2End = "]', true, 2) + '</td>'); </script>";
+constexpr const char* kTextCellStart = "<td align=center><font face=arial size=1  >[";
+constexpr const char* kTextCellEnd = "]</td>";
+constexpr const char* kDateCellStart = "<script language=javascript> document.write('<td align=center><font "
+                                       "face=arial size=1  >' + FormatData('[";
+constexpr const char* kDateCellEnd = "]') + '</td>'); </script>";
+
+const QString kTarvosel = QStringLiteral("TARVOSEL");
+const QString kUmek = QStringLiteral("UMEK");
+const QString kGrisKamp = QStringLiteral("GrisKamp");
+const QString kPelva = QStringLiteral("PELVA");
+const QString kNorQuil = QStringLiteral("NorQuil");
+const QString kCorvan = QStringLiteral("CORVAN");
+
+// The promoter whose columns a "Parâmetro" shape's heading and body both show: the first of the
+// chosen promoters that is one of the six with columns of their own; empty when none is.
+QString decidingPromoter(const Choices& choices)
+{
+    for (const QString& promoter : choices.Promoters)
+        if (promoter == kTarvosel || promoter == kUmek || promoter == kGrisKamp || promoter == kPelva ||
+            promoter == kNorQuil || promoter == kCorvan)
+            return promoter;
+    return {};
+}
+
+// The maximum depth is shown unless any chosen promoter is one that does not measure it.
+bool showsMaximumDepth(const Choices& choices)
+{
+    for (const QString& promoter : choices.Promoters)
+        if (promoter == kUmek || promoter == kTarvosel || promoter == kGrisKamp || promoter == kPelva)
+            return false;
+    return true;
+}
+
+class Lines {
+  public:
+    Lines() { line(kTemplateMark); }
+    Lines& operator<<(const char* text)
+    {
+        bytes_ += text;
+        return *this;
+    }
+    Lines& operator<<(const QByteArray& text)
+    {
+        bytes_ += text;
+        return *this;
+    }
+    void line(const char* text) { bytes_.append(text).append(kLineEnd); }
+    void end() { bytes_ += kLineEnd; }
+    // Attribute names and units: escaped, nothing of them lost.
+    Lines& html(const QString& text)
+    {
+        appendWindows1252Html(text, bytes_);
+        return *this;
+    }
+    QByteArray bytes() const { return bytes_; }
+
+  private:
+    QByteArray bytes_;
+};
+
+void unitHeading(Lines& out, const QString& name, const QString& unit)
+{
+    out << kHeadingStart;
+    out.html(name) << kHeadingMiddle << "[";
+    out.html(unit) << "]" << kHeadingEnd;
+    out.end();
+}
+
+void fixedUnitHeading(Lines& out, const QString& name, const char* unit)
+{
+    out << kHeadingStart;
+    out.html(name) << kHeadingMiddle << unit << kHeadingEnd;
+    out.end();
+}
+
+void plainHeading(Lines& out, const QString& name)
+{
+    out << kPlainHeadingStart;
+    out.html(name) << kPlainHeadingEnd;
+    out.end();
+}
+
+void cell(Lines& out, const char* start, const QByteArray& field, const char* end)
+{
+    out << start << field << end;
+    out.end();
+}
+
+} // namespace
+
+QByteArray headerTemplate(const Choices& choices, const ShapeTable& table)
+{
+    Lines out;
+    const int scriptLines = static_cast<int>(std::size(kScript));
+    for (int line = 0; line < scriptLines - 1; ++line)
+        out.line(kScript[line]);
+    out << kScript[scriptLines - 1]; // no line break: the next line's blank follows "</script>"
+    out.line(" ");
+    out.line(kTitle);
+    out.line("<table cellspacing=2>");
+    out.line("<tr bgcolor=#333399>");
+
+    const int numericCount = table.NumericFieldCount;
+    for (int k = 1; k <= numericCount - 1; ++k)
+        unitHeading(out, table.NumericFields(k), table.NumericUnits(k));
+    if (showsMaximumDepth(choices))
+        unitHeading(out, table.NumericFields(numericCount), table.NumericUnits(numericCount));
+    for (int k = 1; k <= table.StringFieldFirst; ++k)
+        plainHeading(out, table.StringFields(k));
+    if (table.StringFieldFirst + 1 <= table.StringFieldCount)
+        fixedUnitHeading(out, table.StringFields(table.StringFieldFirst + 1), "[hh:mm]");
+    for (int k = 1; k <= table.DateFieldCount; ++k)
+        fixedUnitHeading(out, table.DateFields(k), "[dd-mm-aa]");
+
+    if (choices.ShapeKind == kindParameter()) {
+        const QString promoter = decidingPromoter(choices);
+        if (promoter == kTarvosel) {
+            for (int k = table.StringFieldFirst + 3; k <= table.StringFieldCount - 1; ++k)
+                plainHeading(out, table.StringFields(k));
+        } else if (promoter == kUmek || promoter == kGrisKamp) {
+            plainHeading(out, table.StringFields(table.StringFieldCount));
+        }
+    }
+    out.line("</th></tr>");
+    return out.bytes();
+}
+
+QByteArray bodyTemplate(const Choices& choices, const ShapeTable& table)
+{
+    const QList<QByteArray> fields = dbaseFieldNameBytes(table);
+    const int numericCount = table.NumericFieldCount;
+    Lines out;
+    out.line("<tr>");
+    for (int k = 1; k <= numericCount - 2; ++k)
+        cell(out, kNumberCellStart, fields[numericFieldPosition(k)], kNumberCell3End);
+    cell(out, kNumberCellStart, fields[numericFieldPosition(numericCount - 1)], kNumberCell2End);
+    if (showsMaximumDepth(choices))
+        cell(out, kNumberCellStart, fields[numericFieldPosition(numericCount)], kNumberCell2End);
+
+    const bool parameterShape = choices.ShapeKind == kindParameter();
+    // A "Parâmetro" shape leaves its method, laboratory and promoter to the promoter's rule.
+    const int plainTexts = parameterShape ? table.StringFieldCount - 3 : table.StringFieldCount;
+    for (int k = 1; k <= plainTexts; ++k)
+        cell(out, kTextCellStart, fields[textFieldPosition(table, k)], kTextCellEnd);
+    for (int k = 1; k <= table.DateFieldCount; ++k)
+        cell(out, kDateCellStart, fields[dateFieldPosition(table, k)], kDateCellEnd);
+
+    if (parameterShape) {
+        const QString promoter = decidingPromoter(choices);
+        if (promoter == kTarvosel)
+            cell(out, kTextCellStart, fields[textFieldPosition(table, table.StringFieldCount - 1)], kTextCellEnd);
+        else if (promoter == kUmek || promoter == kGrisKamp)
+            cell(out, kTextCellStart, fields[textFieldPosition(table, table.StringFieldCount)], kTextCellEnd);
+    }
+    out.line("</tr>");
+    return out.bytes();
+}
+
+void WriteTemplates(int n, const Choices& choices, const ShapeTable& table)
+{
+    const QDir folder(choices.TemplatesFolder);
+    const QString name = choices.ShapeNames(n);
+    // Both are made before either is written, so a fault in the table leaves the files alone.
+    const QByteArray header = headerTemplate(choices, table);
+    const QByteArray body = bodyTemplate(choices, table);
+    writeFileAtomically(nativePath(folder.filePath(name + QStringLiteral("_Header.html"))), header);
+    writeFileAtomically(nativePath(folder.filePath(name + QStringLiteral("_body.html"))), body);
+}
+
+} // namespace cartolin
