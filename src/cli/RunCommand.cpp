@@ -1,8 +1,228 @@
 #include "Commands.h"
+#include "OptionParsing.h"
+#include "TerminalFrontEnd.h"
 
-// Not built yet: refuses with a usage error.
-int cartolin::cli::run(const QStringList&)
+#include "choices/Choices.h"
+#include "choices/Error.h"
+#include "choices/ShapeKinds.h"
+#include "run/RunDriver.h"
+#include "run/ShapeNames.h"
+#include "wizard/WizardQueries.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace cartolin::cli {
+
+namespace {
+
+const char* const kRunUsage = R"(Usage: cartolin-cli run --database PATH --kind campaign|parameter --system NAME
+                        --promoter NAME [--promoter NAME ...]
+                        [--campaign-type NAME --day YYYY-MM-DD [--day ...]]   (kind campaign)
+                        [--parameter PARAMETRO_ID [--parameter ...]]           (kind parameter)
+                        --shape-folder DIR --templates-folder DIR
+                        [--coordinates military|normal]   (default military)
+                        [--register no|yes]               (default no)
+                        [--replace ask|yes|no]            (default no)
+                        [--quiet]
+
+Makes one point shapefile and two HTML template files per shape: one shape per sampling day of a
+campaign type (kind campaign, exactly one promoter), or one per parameter (kind parameter).
+Repeated options keep their order. --register yes records the shapes in the database's catalogue;
+--replace answers the question asked before an existing entry is replaced (ask reads y/n).
+--quiet leaves out the progress line and the warnings.
+Exit status: 0 done, 1 a choice was refused or the run stopped, 2 wrong usage.
+)";
+
+const QString kCommand = QStringLiteral("run");
+
+TerminalFrontEnd::Answer answerOf(const QString& text)
 {
-    printError(QStringLiteral("this command is not available yet"));
-    return 2;
+    if (text == QLatin1String("yes"))
+        return TerminalFrontEnd::Answer::Yes;
+    if (text == QLatin1String("ask"))
+        return TerminalFrontEnd::Answer::Ask;
+    return TerminalFrontEnd::Answer::No;
 }
+
+// What the command line asks for, checked for form only.
+struct RunRequest {
+    QString database;
+    bool campaign = true;
+    QString system;
+    QStringList promoters;
+    QString campaignType;
+    QList<QDate> days;
+    QStringList parameters;
+    RunInputs inputs;
+    bool normalCoordinates = false;
+    TerminalFrontEnd::Options terminal;
+};
+
+RunRequest parseRequest(const QStringList& args)
+{
+    const CommandOptions options(kCommand,
+                                 {{QStringLiteral("database"), true, false},
+                                  {QStringLiteral("kind"), true, false},
+                                  {QStringLiteral("system"), true, false},
+                                  {QStringLiteral("promoter"), true, true},
+                                  {QStringLiteral("campaign-type"), true, false},
+                                  {QStringLiteral("day"), true, true},
+                                  {QStringLiteral("parameter"), true, true},
+                                  {QStringLiteral("shape-folder"), true, false},
+                                  {QStringLiteral("templates-folder"), true, false},
+                                  {QStringLiteral("coordinates"), true, false},
+                                  {QStringLiteral("register"), true, false},
+                                  {QStringLiteral("replace"), true, false},
+                                  {QStringLiteral("quiet"), false, false}},
+                                 args);
+    if (!options.positional().isEmpty())
+        options.usage(QStringLiteral("unexpected argument '%1'").arg(options.positional().first()));
+
+    RunRequest request;
+    request.database = options.required(QStringLiteral("database"));
+    const QString kind =
+        options.oneOf(QStringLiteral("kind"), {QStringLiteral("campaign"), QStringLiteral("parameter")}, QString());
+    if (kind.isEmpty())
+        options.usage(QStringLiteral("--kind is required"));
+    request.campaign = kind == QLatin1String("campaign");
+    request.system = options.required(QStringLiteral("system"));
+    request.promoters = options.values(QStringLiteral("promoter"));
+    if (request.promoters.isEmpty())
+        options.usage(QStringLiteral("--promoter is required"));
+    refuseRepeats(request.promoters, QStringLiteral("promoter"), kCommand);
+
+    if (request.campaign) {
+        if (options.isSet(QStringLiteral("parameter")))
+            options.usage(QStringLiteral("--parameter belongs to --kind parameter"));
+        request.campaignType = options.required(QStringLiteral("campaign-type"));
+        const QStringList days = options.values(QStringLiteral("day"));
+        if (days.isEmpty())
+            options.usage(QStringLiteral("--day is required for --kind campaign"));
+        refuseRepeats(days, QStringLiteral("day"), kCommand);
+        for (const QString& day : days)
+            request.days << parseDay(day, kCommand);
+    } else {
+        if (options.isSet(QStringLiteral("campaign-type")) || options.isSet(QStringLiteral("day")))
+            options.usage(QStringLiteral("--campaign-type and --day belong to --kind campaign"));
+        request.parameters = options.values(QStringLiteral("parameter"));
+        if (request.parameters.isEmpty())
+            options.usage(QStringLiteral("--parameter is required for --kind parameter"));
+        refuseRepeats(request.parameters, QStringLiteral("parameter"), kCommand);
+    }
+
+    // Given but empty folders are left to the run, which answers them as the main window does.
+    request.inputs.shapeFolder = options.required(QStringLiteral("shape-folder"));
+    request.inputs.templatesFolder = options.required(QStringLiteral("templates-folder"));
+    request.normalCoordinates =
+        options.oneOf(QStringLiteral("coordinates"), {QStringLiteral("military"), QStringLiteral("normal")},
+                      QStringLiteral("military")) == QLatin1String("normal");
+    request.terminal.registerShapes = answerOf(
+        options.oneOf(QStringLiteral("register"), {QStringLiteral("no"), QStringLiteral("yes")}, QStringLiteral("no")));
+    request.terminal.replace = answerOf(
+        options.oneOf(QStringLiteral("replace"), {QStringLiteral("ask"), QStringLiteral("yes"), QStringLiteral("no")},
+                      QStringLiteral("no")));
+    request.terminal.quiet = options.isSet(QStringLiteral("quiet"));
+    return request;
+}
+
+// Checks the choices as the wizard's windows would let them be made, and fills the record.
+void fillChoices(const RunRequest& request, Choices& choices)
+{
+    Database& db = *choices.Connection;
+    if (!listSystems(db).contains(request.system))
+        throw RefusedError{QStringLiteral("there is no system '%1' in the database (see: cartolin-cli list systems)")
+                               .arg(request.system)};
+    const QStringList ofSystem = listPromoters(db, request.system);
+    for (const QString& promoter : request.promoters)
+        if (!ofSystem.contains(promoter))
+            throw RefusedError{QStringLiteral("the promoter '%1' does not work in the system '%2' (see: cartolin-cli "
+                                              "list promoters --system NAME)")
+                                   .arg(promoter, request.system)};
+    choices.SystemName = request.system;
+    choices.Promoters.assign(request.promoters);
+    choices.PromoterCount = int(request.promoters.size());
+
+    if (request.campaign) {
+        if (request.promoters.size() > 1)
+            throw RefusedError{QStringLiteral("For Campaign Shapes, you must pick only one Promoter")};
+        const QString& promoter = request.promoters.first();
+        if (!listCampaignTypes(db, promoter).contains(request.campaignType))
+            throw RefusedError{QStringLiteral("the promoter '%1' has no campaign type '%2' (see: cartolin-cli list "
+                                              "campaign-types --promoter NAME)")
+                                   .arg(promoter, request.campaignType)};
+        const std::optional<QString> abbreviation = campaignTypeAbbreviation(db, request.campaignType);
+        if (!abbreviation)
+            throw RefusedError{QStringLiteral("the campaign type '%1' has no abbreviation").arg(request.campaignType)};
+        const QList<QDate> sampled = listDays(db, request.campaignType, promoter);
+        for (const QDate& day : request.days)
+            if (!sampled.contains(day))
+                throw RefusedError{QStringLiteral("'%1' has no samples of '%2' by '%3' (see: cartolin-cli list days)")
+                                       .arg(day.toString(Qt::ISODate), request.campaignType, promoter)};
+        choices.ShapeKind = kindCampaign();
+        choices.CampaignTypeName = request.campaignType;
+        choices.CampaignTypeAbbrev = *abbreviation;
+        choices.Days.assign(request.days);
+        choices.ShapeCount = int(request.days.size());
+    } else {
+        const QList<ParameterEntry> measured = listParameters(db, request.promoters);
+        QStringList names;
+        for (const QString& id : request.parameters) {
+            const auto entry = std::find_if(measured.begin(), measured.end(),
+                                            [&](const ParameterEntry& candidate) { return candidate.id == id; });
+            if (entry == measured.end())
+                throw RefusedError{QStringLiteral("no chosen promoter measures the parameter '%1' (see: cartolin-cli "
+                                                  "list parameters --promoter NAME)")
+                                       .arg(id)};
+            names << entry->name;
+        }
+        choices.ShapeKind = kindParameter();
+        choices.ParameterIDs.assign(request.parameters);
+        choices.ParameterNames.assign(names);
+        choices.ShapeCount = int(request.parameters.size());
+    }
+    choices.ShapeNames = OneBasedList<QString>(choices.ShapeCount);
+    fillShapeNames(choices);
+}
+
+} // namespace
+
+int run(const QStringList& args)
+{
+    if (wantsHelp(args)) {
+        std::fputs(kRunUsage, stdout);
+        return 0;
+    }
+    RunRequest request;
+    try {
+        request = parseRequest(args);
+    } catch (const UsageError& error) {
+        printError(error.message);
+        return 2;
+    }
+
+    TerminalFrontEnd ui(request.terminal);
+    Choices choices;
+    try {
+        choices.DataSourceFile = request.database;
+        choices.Connection = std::make_unique<Database>();
+        choices.Connection->open(request.database, [&ui](int done, int total) {
+            ui.setStatusText(1, QStringLiteral("Reading the database... (%1/%2)").arg(done).arg(total));
+            ui.breathe();
+        });
+        fillChoices(request, choices);
+    } catch (const RefusedError& error) {
+        printError(error.message);
+        return 1;
+    } catch (const Error& error) {
+        printError(error.message());
+        return 1;
+    }
+
+    const bool normal = request.normalCoordinates;
+    request.inputs.coordinateType = [normal] { return normal ? coordinatesNormal() : coordinatesMilitary(); };
+    const RunOutcome outcome = runShapes(choices, request.inputs, ui);
+    return outcome == RunOutcome::Completed ? 0 : 1;
+}
+
+} // namespace cartolin::cli

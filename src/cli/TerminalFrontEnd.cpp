@@ -1,5 +1,7 @@
 #include "TerminalFrontEnd.h"
 
+#include <QStringList>
+
 #include <sys/ioctl.h>
 #include <unistd.h>
 
