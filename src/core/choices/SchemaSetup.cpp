@@ -1,0 +1,156 @@
+#include "choices/SchemaSetup.h"
+
+#include "choices/Error.h"
+#include "choices/SqlScript.h"
+
+#include <QAtomicInt>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <mutex>
+
+#ifdef Q_OS_UNIX
+#include <unistd.h>
+#endif
+
+// The scripts are a resource of the core, a static library: the resource must be registered by
+// name, and Q_INIT_RESOURCE only works outside any namespace.
+static void registerSchemaResource()
+{
+    Q_INIT_RESOURCE(schema);
+}
+
+namespace cartolin {
+
+namespace {
+
+void ensureSchemaResource()
+{
+    static std::once_flag once;
+    std::call_once(once, registerSchemaResource);
+}
+
+QString nextBuildConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("cartolin-build-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+// Reserves a fresh file name beside path, created empty (SQLite takes an empty file as an empty
+// database). NewOnly makes the reservation safe against a file of the same name.
+QString reserveTemporaryFile(const QString& path)
+{
+    for (int attempt = 0; attempt < 1000; ++attempt) {
+        const QString candidate = QStringLiteral("%1.%2.part").arg(path).arg(attempt);
+        QFile file(candidate);
+        if (file.open(QIODevice::WriteOnly | QIODevice::NewOnly))
+            return candidate;
+        if (!file.exists())
+            throw Error(QStringLiteral("Cannot create the database '%1': %2").arg(path, file.errorString()));
+    }
+    throw Error(QStringLiteral("Cannot create the database '%1': no free temporary name beside it.").arg(path));
+}
+
+// Pushes the finished file to the disk, since it was written without syncs.
+void syncFile(const QString& path)
+{
+#ifdef Q_OS_UNIX
+    QFile file(path);
+    if (file.open(QIODevice::ReadWrite))
+        ::fsync(file.handle());
+#else
+    Q_UNUSED(path);
+#endif
+}
+
+void execPragma(Database& db, const QString& text)
+{
+    QSqlQuery query(db.handle());
+    if (!query.exec(text))
+        throwStatementError(QStringLiteral("preparing a new database"), query);
+}
+
+} // namespace
+
+QString schemaScript(Database::Kind kind)
+{
+    QString resource;
+    switch (kind) {
+    case Database::Kind::SQLite:
+        resource = QStringLiteral(":/schema/sqlite.sql");
+        break;
+    case Database::Kind::PostgreSQL:
+        resource = QStringLiteral(":/schema/postgresql.sql");
+        break;
+    case Database::Kind::Access:
+    case Database::Kind::None:
+        throw Error(QStringLiteral("Brinestore tables can only be created in an SQLite or PostgreSQL database."));
+    }
+    ensureSchemaResource();
+    QFile file(resource);
+    if (!file.open(QIODevice::ReadOnly))
+        throw Error(QStringLiteral("The schema script %1 is missing from the program.").arg(resource));
+    return QString::fromUtf8(file.readAll());
+}
+
+void createSchema(Database& db)
+{
+    if (!db.isOpen())
+        throw Error(QStringLiteral("Cannot create the Brinestore tables: the database is not open."));
+    runSqlScript(db, schemaScript(db.kind()), QStringLiteral("creating the Brinestore tables"));
+}
+
+void buildSqliteDatabase(const QString& path, const std::function<void(Database&)>& fill)
+{
+    const QFileInfo info(path);
+    if (path.isEmpty())
+        throw Error(QStringLiteral("Cannot create a database without a file name."));
+    if (info.exists() || info.isSymLink())
+        throw Error(QStringLiteral("Cannot create the database '%1': the file exists already.").arg(path));
+    if (!info.absoluteDir().exists())
+        throw Error(QStringLiteral("Cannot create the database '%1': the folder '%2' does not exist.")
+                        .arg(path, QDir::toNativeSeparators(info.absolutePath())));
+
+    const QString temporary = reserveTemporaryFile(path);
+    try {
+        {
+            Database db;
+            QSqlDatabase handle = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nextBuildConnectionName());
+            handle.setDatabaseName(temporary);
+            if (!handle.open()) {
+                const QString reason = handle.lastError().text();
+                const QString name = handle.connectionName();
+                handle = QSqlDatabase();
+                QSqlDatabase::removeDatabase(name);
+                throw Error(QStringLiteral("Cannot create the database '%1': %2").arg(path, reason));
+            }
+            // Adopted under the final name, so that messages name the file the user asked for.
+            db.adopt(handle, Database::Kind::SQLite, false, path);
+            handle = QSqlDatabase(); // db alone holds the connection, so that closing it can remove it
+            execPragma(db, QStringLiteral("PRAGMA journal_mode=OFF"));
+            execPragma(db, QStringLiteral("PRAGMA synchronous=OFF"));
+            createSchema(db);
+            if (fill)
+                fill(db);
+            db.close();
+        }
+        syncFile(temporary);
+        if (!QFile::rename(temporary, path))
+            throw Error(QStringLiteral("Cannot create the database '%1': the finished file could not take its name "
+                                       "(does a file of that name exist now?).")
+                            .arg(path));
+    } catch (...) {
+        QFile::remove(temporary);
+        throw;
+    }
+}
+
+void createSqliteDatabase(const QString& path)
+{
+    buildSqliteDatabase(path, {});
+}
+
+} // namespace cartolin
