@@ -1,0 +1,248 @@
+#include "RecordingFrontEnd.h"
+#include "TestDatabases.h"
+
+#include "choices/Choices.h"
+#include "choices/ShapeKinds.h"
+#include "run/RunDriver.h"
+#include "run/ShapeNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSqlDatabase>
+#include <gtest/gtest.h>
+
+using namespace cartolin;
+using test::RecordingFrontEnd;
+
+namespace {
+
+const QString kRiaSaoTome = QStringLiteral("Ria de São Tomé");
+
+QStringList withoutRepeats(const QStringList& texts)
+{
+    QStringList out;
+    for (const QString& text : texts)
+        if (out.isEmpty() || out.last() != text)
+            out << text;
+    return out;
+}
+
+QString catalogueDump(const QString& path)
+{
+    Database db;
+    db.open(path);
+    QString dump;
+    for (const QString& table :
+         {QStringLiteral("Shapes"), QStringLiteral("Params_Shapes"), QStringLiteral("ShapesCampanhas")}) {
+        Result r = db.execute({QStringLiteral("SELECT * FROM %1 ORDER BY rowid").arg(table), {}, {}});
+        for (; !r.eof(); r.moveNext())
+            for (int c = 0; c < 5 && r.column(c).isValid(); ++c)
+                dump += r.column(c).toString() + QLatin1Char('|');
+        dump += QLatin1Char('\n');
+    }
+    return dump;
+}
+
+class RunDriver : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        path = test::makeSqliteFromScript(dir);
+        shapes = dir.filePath(QStringLiteral("shapes"));
+        templates = dir.filePath(QStringLiteral("templates"));
+        QDir().mkpath(shapes);
+        QDir().mkpath(templates);
+        inputs = {shapes, templates, [] { return coordinatesMilitary(); }};
+        choices.Connection = std::make_unique<Database>();
+        choices.Connection->open(path);
+    }
+
+    void parameterRun(const QStringList& promoters, const QStringList& ids)
+    {
+        choices.ShapeKind = kindParameter();
+        choices.SystemName = kRiaSaoTome;
+        choices.Promoters.assign(promoters);
+        choices.PromoterCount = int(promoters.size());
+        choices.ParameterIDs.assign(ids);
+        choices.ParameterNames.assign(ids); // the names only title the attributes
+        choices.ShapeCount = int(ids.size());
+        choices.ShapeNames = OneBasedList<QString>(choices.ShapeCount);
+        fillShapeNames(choices);
+    }
+
+    QStringList filesIn(const QString& folder) const
+    {
+        return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    QString shapes;
+    QString templates;
+    RunInputs inputs;
+    Choices choices;
+    RecordingFrontEnd ui;
+};
+
+TEST_F(RunDriver, CheckOptionsShowsAMessageForEachEmptyFolder)
+{
+    struct Case {
+        QString shapeFolder;
+        QString templatesFolder;
+        QStringList messages;
+    };
+    const QString shapeMessage = QStringLiteral("Please select a folder for shape file");
+    const QString templatesMessage = QStringLiteral("Please select a folder for template files");
+    for (const Case& c : {Case{{}, {}, {shapeMessage, templatesMessage}}, Case{{}, templates, {shapeMessage}},
+                          Case{shapes, {}, {templatesMessage}}, Case{shapes, templates, {}}}) {
+        RecordingFrontEnd own;
+        EXPECT_EQ(checkOptions({c.shapeFolder, c.templatesFolder, {}}, own), c.messages.isEmpty());
+        QStringList texts;
+        for (const auto& message : own.messages) {
+            texts << message.text;
+            EXPECT_EQ(message.title, applicationTitle());
+        }
+        EXPECT_EQ(texts, c.messages);
+    }
+}
+
+TEST_F(RunDriver, UnusableFoldersAreRefusedBeforeAnythingIsWritten)
+{
+    parameterRun({QStringLiteral("TARVOSEL")}, {QStringLiteral("PO4")});
+    QFile plainFile(dir.filePath(QStringLiteral("not-a-folder")));
+    ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
+    plainFile.close();
+
+    struct Case {
+        const char* what;
+        QString shapeFolder;
+        QString templatesFolder;
+        QStringList expected; // words each message holds, one message each
+    };
+    const QString missing = dir.filePath(QStringLiteral("no-such-folder"));
+    for (const Case& c :
+         {Case{"both empty", {}, {}, {QStringLiteral("shape file"), QStringLiteral("template files")}},
+          Case{"shape folder missing", missing, templates, {QStringLiteral("does not exist")}},
+          Case{"templates folder is a file", shapes, plainFile.fileName(), {QStringLiteral("is not a folder")}},
+          Case{"both missing", missing, missing, {QStringLiteral("shape files"), QStringLiteral("template files")}}}) {
+        SCOPED_TRACE(c.what);
+        RecordingFrontEnd own;
+        inputs.shapeFolder = c.shapeFolder;
+        inputs.templatesFolder = c.templatesFolder;
+        EXPECT_EQ(runShapes(choices, inputs, own), RunOutcome::NotStarted);
+        ASSERT_EQ(own.messages.size(), c.expected.size());
+        for (int i = 0; i < c.expected.size(); ++i)
+            EXPECT_TRUE(own.messages[i].text.contains(c.expected[i])) << own.messages[i].text.toStdString();
+        // The window stays as it was: no status, no end, the connection still open.
+        EXPECT_TRUE(own.status[1].isEmpty());
+        EXPECT_FALSE(own.ended);
+        EXPECT_TRUE(choices.Connection->isOpen());
+        EXPECT_TRUE(filesIn(shapes).isEmpty());
+        EXPECT_TRUE(filesIn(templates).isEmpty());
+    }
+}
+
+TEST_F(RunDriver, ReportAndQuestionJoinTheNamesAndNoWritesNothing)
+{
+    struct Case {
+        QStringList ids;
+        QString names;
+    };
+    for (const Case& c : {Case{{QStringLiteral("PO4")}, QStringLiteral("'PO4.shp'")},
+                          Case{{QStringLiteral("PO4"), QStringLiteral("Temp"), QStringLiteral("Cond")},
+                               QStringLiteral("'PO4.shp', 'Temp.shp', 'Cond.shp'")}}) {
+        SCOPED_TRACE(c.names.toStdString());
+        const QString before = catalogueDump(path);
+        choices.Connection->open(path);
+        parameterRun({QStringLiteral("TARVOSEL")}, c.ids);
+        RecordingFrontEnd own;
+        own.answers = {false};
+        ASSERT_EQ(runShapes(choices, inputs, own), RunOutcome::Completed);
+
+        ASSERT_EQ(own.messages.size(), 1);
+        EXPECT_EQ(own.messages[0].text,
+                  QStringLiteral(" Shape File(s) ") + c.names + QStringLiteral(" created with success"));
+        EXPECT_EQ(own.messages[0].title, applicationTitle());
+        ASSERT_EQ(own.questions.size(), 1);
+        EXPECT_EQ(own.questions[0].text,
+                  QStringLiteral("Add Shape File(s) ") + c.names + QStringLiteral(" to Vessamo Database?"));
+        EXPECT_EQ(own.questions[0].title, QStringLiteral("Add to Database"));
+
+        QStringList expectedStatus{QStringLiteral("Opening database...")};
+        const int count = int(c.ids.size());
+        for (int i = 1; i <= count; ++i)
+            expectedStatus << QStringLiteral("(%1/%2) Reading database ...").arg(i).arg(count)
+                           << QStringLiteral("(%1/%2) Creating shapefile...").arg(i).arg(count);
+        expectedStatus << QStringLiteral("Shape file(s) Created.");
+        EXPECT_EQ(withoutRepeats(own.status[1]), expectedStatus);
+
+        EXPECT_TRUE(own.ended);
+        EXPECT_FALSE(choices.Connection->isOpen());
+        EXPECT_EQ(catalogueDump(path), before);
+        for (const QString& id : c.ids)
+            EXPECT_TRUE(QFile::exists(QDir(shapes).filePath(id + QStringLiteral(".shp"))));
+    }
+}
+
+TEST_F(RunDriver, StageThatCannotGoOnStopsTheRunWithItsMessage)
+{
+    struct Case {
+        const char* what;
+        QString promoter;
+        QString parameter;
+        QString message;
+    };
+    for (const Case& c :
+         {Case{"no records", QStringLiteral("TARVOSEL"), QStringLiteral("pH"),
+               QStringLiteral("Parameter Chosen has no associated analysis. Application will stop.")},
+          Case{"no military coordinates", QStringLiteral("Águas de Alvor"), QStringLiteral("Turb"),
+               QStringLiteral("Some Points haven't Military Coordinates defined. Correct this fault directly on "
+                              "Database")}}) {
+        SCOPED_TRACE(c.what);
+        choices.Connection->open(path);
+        parameterRun({c.promoter}, {c.parameter});
+        RecordingFrontEnd own;
+        EXPECT_EQ(runShapes(choices, inputs, own), RunOutcome::Stopped);
+        ASSERT_FALSE(own.messages.isEmpty());
+        EXPECT_EQ(own.messages.last().text, c.message);
+        EXPECT_EQ(own.messages.last().title, applicationTitle());
+        EXPECT_TRUE(own.questions.isEmpty());
+        EXPECT_TRUE(own.ended);
+        EXPECT_FALSE(choices.Connection->isOpen());
+    }
+}
+
+TEST_F(RunDriver, CoordinateKindIsReadBeforeEveryShape)
+{
+    parameterRun({QStringLiteral("TARVOSEL")}, {QStringLiteral("PO4"), QStringLiteral("Temp")});
+    QStringList given;
+    inputs.coordinateType = [&given] {
+        given << (given.isEmpty() ? coordinatesMilitary() : coordinatesNormal());
+        return given.last();
+    };
+    ASSERT_EQ(runShapes(choices, inputs, ui), RunOutcome::Completed);
+    EXPECT_EQ(given, (QStringList{coordinatesMilitary(), coordinatesNormal()}));
+    EXPECT_EQ(choices.CoordinateType, coordinatesNormal());
+}
+
+TEST_F(RunDriver, WorkingCopyAnswersYesWithHowToConvert)
+{
+    choices.Connection->close();
+    {
+        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("run-driver-copy"));
+        copy.setDatabaseName(path);
+        ASSERT_TRUE(copy.open());
+        choices.Connection->adopt(std::move(copy), Database::Kind::Access, true, QStringLiteral("/data/b.mdb"));
+    }
+    parameterRun({QStringLiteral("TARVOSEL")}, {QStringLiteral("PO4")});
+    const QString before = catalogueDump(path);
+    ui.answers = {true};
+    ASSERT_EQ(runShapes(choices, inputs, ui), RunOutcome::Completed);
+    ASSERT_EQ(ui.messages.size(), 2);
+    EXPECT_TRUE(ui.messages[1].text.contains(QStringLiteral("cartolin-cli convert")))
+        << ui.messages[1].text.toStdString();
+    EXPECT_TRUE(ui.ended);
+    EXPECT_EQ(catalogueDump(path), before);
+}
+
+} // namespace
