@@ -1,0 +1,109 @@
+// cartolin-cli list: the entries the wizard's windows would offer, one a line.
+#include "TestDatabases.h"
+
+#include "choices/Database.h"
+#include "wizard/WizardQueries.h"
+
+#include <QProcess>
+#include <gtest/gtest.h>
+
+using namespace cartolin;
+
+namespace {
+
+struct Listing {
+    int exitCode = -1;
+    QString out;
+    QString err;
+};
+
+class ListCli : public ::testing::Test {
+  protected:
+    void SetUp() override { database = test::makeSqliteFromScript(dir); }
+
+    Listing list(const QStringList& args) const
+    {
+        QProcess process;
+        process.start(QStringLiteral(CARTOLIN_CLI_PATH),
+                      QStringList{QStringLiteral("list"), QStringLiteral("--database"), database} + args);
+        process.waitForFinished(60000);
+        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
+                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    }
+
+    static QString lines(const QStringList& entries)
+    {
+        QString out;
+        for (const QString& entry : entries)
+            out += entry + QLatin1Char('\n');
+        return out;
+    }
+
+    QTemporaryDir dir;
+    QString database;
+};
+
+TEST_F(ListCli, ListsWhatTheWizardOffersInItsOrder)
+{
+    Database db;
+    db.open(database);
+    const QString ria = QStringLiteral("Ria de São Tomé");
+
+    EXPECT_EQ(list({QStringLiteral("systems")}).out, QStringLiteral("Lagoa Funda\nRia de São Tomé\n"));
+    EXPECT_EQ(list({QStringLiteral("promoters"), QStringLiteral("--system"), ria}).out, lines(listPromoters(db, ria)));
+    EXPECT_EQ(list({QStringLiteral("campaign-types"), QStringLiteral("--promoter"), QStringLiteral("TARVOSEL")}).out,
+              lines(listCampaignTypes(db, QStringLiteral("TARVOSEL"))));
+    EXPECT_EQ(list({QStringLiteral("days"), QStringLiteral("--promoter"), QStringLiteral("TARVOSEL"),
+                    QStringLiteral("--campaign-type"), QStringLiteral("Monitorização Mensal")})
+                  .out,
+              QStringLiteral("2024-01-16\n2024-02-13\n2024-04-09\n"));
+
+    // Repeated promoters widen the parameters; each line is the identifier, a tab and the entry.
+    const Listing parameters = list({QStringLiteral("parameters"), QStringLiteral("--promoter"),
+                                     QStringLiteral("CORVAN"), QStringLiteral("--promoter"), QStringLiteral("PELVA")});
+    ASSERT_EQ(parameters.exitCode, 0) << parameters.err.toStdString();
+    QStringList expected;
+    for (const ParameterEntry& entry : listParameters(db, {QStringLiteral("CORVAN"), QStringLiteral("PELVA")}))
+        expected << entry.id + QLatin1Char('\t') + entry.entryText();
+    EXPECT_EQ(parameters.out, lines(expected));
+    EXPECT_TRUE(parameters.out.contains(QStringLiteral("\npH\tpH   []\n")) ||
+                parameters.out.startsWith(QStringLiteral("pH\tpH   []\n")))
+        << "Null units show as empty brackets";
+    EXPECT_TRUE(parameters.out.contains(QStringLiteral("Cond\tCondutividade elétrica   [µS/cm]\n")));
+    EXPECT_TRUE(parameters.out.contains(QStringLiteral("CF\tColiformes fecais   [UFC/100ml]\n")));
+}
+
+TEST_F(ListCli, WrongRequestsAreRefused)
+{
+    struct Case {
+        const char* what;
+        QStringList args;
+        int exitCode;
+    };
+    for (const Case& c : {
+             Case{"nothing to list", {}, 2},
+             Case{"unknown list", {QStringLiteral("rivers")}, 2},
+             Case{"promoters without a system", {QStringLiteral("promoters")}, 2},
+             Case{"days without a campaign type",
+                  {QStringLiteral("days"), QStringLiteral("--promoter"), QStringLiteral("TARVOSEL")},
+                  2},
+             Case{"campaign types of two promoters",
+                  {QStringLiteral("campaign-types"), QStringLiteral("--promoter"), QStringLiteral("TARVOSEL"),
+                   QStringLiteral("--promoter"), QStringLiteral("UMEK")},
+                  2},
+             Case{
+                 "unknown system", {QStringLiteral("promoters"), QStringLiteral("--system"), QStringLiteral("Nil")}, 1},
+             Case{"promoter outside the system",
+                  {QStringLiteral("parameters"), QStringLiteral("--system"), QStringLiteral("Lagoa Funda"),
+                   QStringLiteral("--promoter"), QStringLiteral("TARVOSEL")},
+                  1},
+         }) {
+        SCOPED_TRACE(c.what);
+        const Listing result = list(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
+        EXPECT_TRUE(result.out.isEmpty());
+        EXPECT_EQ(result.err.count(QLatin1Char('\n')), 1) << result.err.toStdString();
+    }
+}
+
+} // namespace
