@@ -1,0 +1,777 @@
+#include "run/Gathering.h"
+
+#include "choices/Choices.h"
+#include "choices/Database.h"
+#include "choices/Error.h"
+#include "choices/NumberReading.h"
+#include "choices/Schema.h"
+#include "choices/ShapeKinds.h"
+#include "run/FrontEnd.h"
+#include "run/SampleValues.h"
+#include "run/ShapeTable.h"
+
+#include <QHash>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <cmath>
+#include <optional>
+#include <vector>
+
+// A shape is read with a fixed handful of statements, whatever its number of records: the record
+// query itself (so the records come in the database's own order), and the rows each record refers
+// to (samples, points, parameters, methods, laboratories, promoters) read once into tables keyed
+// by identifier. Everything a record needs is then a look-up in memory. Rows are resolved while
+// the records are filled, in record order, so warnings and errors come where a row-by-row reading
+// would meet them.
+
+namespace cartolin {
+
+using namespace Qt::StringLiterals;
+
+QString FormatSqlDate(const QDate& day)
+{
+    return day.toString(u"MM-dd-yyyy");
+}
+
+double MaxOfArray(double start, const QList<double>& values)
+{
+    double result = start;
+    for (const double value : values)
+        if (value > result)
+            result = value;
+    return result;
+}
+
+namespace {
+
+Database& connectionOf(const Choices& choices)
+{
+    if (!choices.Connection || !choices.Connection->isOpen())
+        throw Error(u"The database is not open."_s);
+    return *choices.Connection;
+}
+
+// A statement run for a walk over its rows; the query stands before its first row.
+QSqlQuery open(Database& db, const QString& text, const QVariantList& values, const QString& purpose)
+{
+    QSqlQuery query = db.prepare(text, purpose);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    db.run(query, purpose);
+    return query;
+}
+
+int columnOf(const QSqlQuery& query, QLatin1String name, QLatin1String table)
+{
+    const int position = query.record().indexOf(name);
+    if (position < 0)
+        throw Error(u"The table %1 has no column %2."_s.arg(table, name));
+    return position;
+}
+
+// An identifier as a key; nullopt for Null or a value that is not a whole number.
+std::optional<qint64> idOf(const QVariant& value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    bool ok = false;
+    const qint64 id = value.toLongLong(&ok);
+    if (!ok)
+        return std::nullopt;
+    return id;
+}
+
+QString idText(const QVariant& value)
+{
+    return value.toString();
+}
+
+// ---- rows read once per shape ----
+
+// A text cell of a referenced row: the text, or Null.
+struct TextCell {
+    QString text;
+    bool isNull = true;
+};
+
+TextCell textCell(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    return {value.toString(), false};
+}
+
+// Rows of a small reference table (methods, laboratories, promoters): one text per identifier,
+// the first row of each identifier winning, as a look-up by identifier would find it.
+struct NamedRows {
+    QHash<qint64, TextCell> byId;
+    std::optional<TextCell> dash; // the first row whose text is "-"
+};
+
+NamedRows loadNamedRows(Database& db, QLatin1String table, QLatin1String idColumn, QLatin1String textColumn,
+                        const QString& purpose)
+{
+    QSqlQuery query = open(db, u"Select * from "_s + table, {}, purpose);
+    const int idAt = columnOf(query, idColumn, table);
+    const int textAt = columnOf(query, textColumn, table);
+    NamedRows rows;
+    while (query.next()) {
+        const TextCell cell = textCell(query.value(textAt));
+        if (const auto id = idOf(query.value(idAt)); id && !rows.byId.contains(*id))
+            rows.byId.insert(*id, cell);
+        if (!rows.dash && !cell.isNull && cell.text == "-"_L1)
+            rows.dash = cell;
+    }
+    return rows;
+}
+
+struct PointRow {
+    TextCell name;
+    bool hasCoordinates = false;
+    double x = 0;
+    double y = 0;
+    bool maxDepthIsNull = true;
+    double maxDepth = 0;
+};
+
+// Points by Ponto_ID, with coordinates of the chosen kind already read.
+QHash<qint64, PointRow> loadPoints(Database& db, const QString& text, const QVariantList& values, bool military)
+{
+    QSqlQuery query = open(db, text, values, u"reading the sampling points"_s);
+    const int idAt = columnOf(query, column::Ponto_ID, table::Pontos);
+    const int nameAt = columnOf(query, column::Nome, table::Pontos);
+    const int latAt = columnOf(query, military ? column::LatitudeMilitar : column::Latitude, table::Pontos);
+    const int lonAt = columnOf(query, military ? column::LongitudeMilitar : column::Longitude, table::Pontos);
+    const int depthAt = columnOf(query, column::ProfundidadeMaxima, table::Pontos);
+    QHash<qint64, PointRow> points;
+    while (query.next()) {
+        const auto id = idOf(query.value(idAt));
+        if (!id || points.contains(*id))
+            continue;
+        PointRow point;
+        point.name = textCell(query.value(nameAt));
+        const QVariant lat = query.value(latAt);
+        const QVariant lon = query.value(lonAt);
+        point.hasCoordinates = !lat.isNull() && !lon.isNull();
+        if (point.hasCoordinates) {
+            point.y = readNumber(lat, kCoordinateDecimals);
+            point.x = readNumber(lon, kCoordinateDecimals);
+        }
+        const QVariant depth = query.value(depthAt);
+        point.maxDepthIsNull = depth.isNull();
+        if (!point.maxDepthIsNull)
+            point.maxDepth = readNumber(depth, kValueDecimals);
+        points.insert(*id, point);
+    }
+    return points;
+}
+
+// A sample row as a record uses it. Problems (an unreadable time or date) are kept and raised
+// only when a record reaches the sample.
+struct SampleRow {
+    QVariant id;
+    QVariant pointId;
+    QVariant promoterId;
+    bool depthIsNull = true;
+    double depth = 0;
+    enum class Time : quint8 { Ok, Null, Unreadable } timeState = Time::Null;
+    QString time; // "HH:mm"; the raw text when unreadable
+    QDate day;
+    bool dayIsNull = true;
+};
+
+class SampleReader {
+  public:
+    explicit SampleReader(const QSqlQuery& query)
+        : idAt_(columnOf(query, column::Amostra_ID, table::Amostras)),
+          pointAt_(columnOf(query, column::Ponto_ID, table::Amostras)),
+          promoterAt_(columnOf(query, column::Promotor_ID, table::Amostras)),
+          depthAt_(columnOf(query, column::Profundidade, table::Amostras)),
+          timeAt_(columnOf(query, column::Hora, table::Amostras)),
+          dayAt_(columnOf(query, column::Data, table::Amostras))
+    {
+    }
+
+    SampleRow read(const QSqlQuery& query) const
+    {
+        SampleRow row;
+        row.id = query.value(idAt_);
+        row.pointId = query.value(pointAt_);
+        row.promoterId = query.value(promoterAt_);
+        const QVariant depth = query.value(depthAt_);
+        row.depthIsNull = depth.isNull();
+        if (!row.depthIsNull)
+            row.depth = readNumber(depth, kValueDecimals);
+        const QVariant time = query.value(timeAt_);
+        if (!time.isNull()) {
+            if (const auto text = sample::shortTime(time)) {
+                row.timeState = SampleRow::Time::Ok;
+                row.time = *text;
+            } else {
+                row.timeState = SampleRow::Time::Unreadable;
+                row.time = time.toString();
+            }
+        }
+        const QVariant day = query.value(dayAt_);
+        row.dayIsNull = day.isNull();
+        row.day = sample::dayOf(day);
+        return row;
+    }
+
+  private:
+    int idAt_, pointAt_, promoterAt_, depthAt_, timeAt_, dayAt_;
+};
+
+// ---- filling one record ----
+
+// Writes the cells of one record, announcing the first Null of each attribute.
+class RecordWriter {
+  public:
+    RecordWriter(Choices& choices, ShapeTable& table, FrontEnd& ui, bool military)
+        : choices_(choices), table_(table), ui_(ui), military_(military)
+    {
+    }
+
+    void point(int r, const SampleRow& sample, const QHash<qint64, PointRow>& points)
+    {
+        point_ = &pointOf(sample, points);
+        if (!point_->hasCoordinates)
+            throw Error(
+                military_
+                    ? u"Some Points haven't Military Coordinates defined. Correct this fault directly on Database"_s
+                    : u"Some Points haven't Coordinates defined. Correct this fault directly on Database"_s);
+        table_.PointY(r) = point_->y;
+        table_.PointX(r) = point_->x;
+    }
+
+    // The point the sample names; point() must have been called for the record.
+    const PointRow& currentPoint() const { return *point_; }
+
+    void depths(int r, const SampleRow& sample)
+    {
+        const int j = table_.NumericFieldCount - 1;
+        number(r, j, sample.depthIsNull, sample.depth);
+        number(r, j + 1, point_->maxDepthIsNull, point_->maxDepth);
+    }
+
+    void number(int r, int j, bool isNull, double value)
+    {
+        if (isNull) {
+            if (table_.NumericNullWarned.count() < j)
+                table_.NumericNullWarned.resize(j);
+            if (++table_.NumericNullWarned(j) == 1)
+                warn(u"Attribute '"_s + table_.NumericFields(j) +
+                     u"' has some null fields. These samples will be considered = -99.99 "_s);
+            value = kMissingNumber;
+        }
+        table_.NumericValues(r, j) = value;
+    }
+
+    void text(int r, int j, const TextCell& cell)
+    {
+        if (cell.isNull) {
+            if (++table_.StringNullWarned(j) == 1)
+                warn(u"String Attribute "_s + table_.StringFields(j) +
+                     u" has some null fields. These samples will be considered = 'unknown'"_s);
+            table_.StringValues(r, j) = missingText();
+            return;
+        }
+        table_.StringValues(r, j) = cell.text;
+    }
+
+    void time(int r, const SampleRow& sample)
+    {
+        switch (sample.timeState) {
+        case SampleRow::Time::Ok:
+            text(r, 2, {sample.time, false});
+            break;
+        case SampleRow::Time::Null:
+            text(r, 2, {});
+            break;
+        case SampleRow::Time::Unreadable:
+            throw Error(u"The sample %1 has the time '%2', which cannot be read as a time of day."_s.arg(
+                idText(sample.id), sample.time));
+        }
+    }
+
+    void day(int r, const SampleRow& sample)
+    {
+        if (!sample.day.isValid())
+            throw Error(sample.dayIsNull
+                            ? u"The sample %1 has no date (its Data is Null)."_s.arg(idText(sample.id))
+                            : u"The sample %1 has a Data that cannot be read as a date."_s.arg(idText(sample.id)));
+        table_.DateValues(r, 1) = sample.day;
+    }
+
+  private:
+    const PointRow& pointOf(const SampleRow& sample, const QHash<qint64, PointRow>& points) const
+    {
+        const auto id = idOf(sample.pointId);
+        if (!id)
+            throw Error(u"The sample %1 names no point (its Ponto_ID is Null)."_s.arg(idText(sample.id)));
+        const auto found = points.constFind(*id);
+        if (found == points.cend())
+            throw Error(u"The sample %1 names the point %2, which is not in Pontos."_s.arg(idText(sample.id),
+                                                                                           idText(sample.pointId)));
+        return *found;
+    }
+
+    void warn(const QString& text)
+    {
+        choices_.WarningText = text;
+        ui_.showWarning(text);
+    }
+
+    Choices& choices_;
+    ShapeTable& table_;
+    FrontEnd& ui_;
+    bool military_;
+    const PointRow* point_ = nullptr;
+};
+
+// ---- the shape's frame: system, campaign type, promoter, count ----
+
+QVariant firstValue(Database& db, const Statement& statement, QLatin1String columnName, const QString& missing)
+{
+    Result result = db.execute(statement);
+    if (result.eof())
+        throw Error(missing);
+    return result.field(columnName);
+}
+
+QString readSystemAbbreviation(Database& db, const QString& systemName)
+{
+    const QVariant abbreviation = firstValue(
+        db, {u"Select * from Sistemas WHERE (Sistema_Nome = ?)"_s, {systemName}, u"reading the chosen system"_s},
+        column::Sistema_Abreviatura, u"The system '%1' is not in Sistemas."_s.arg(systemName));
+    if (abbreviation.isNull())
+        throw Error(u"The system '%1' has no abbreviation (its Sistema_Abreviatura is Null)."_s.arg(systemName));
+    return abbreviation.toString();
+}
+
+QVariant readId(Database& db, const QString& text, const QString& name, QLatin1String idColumn, const QString& what,
+                QLatin1String table)
+{
+    const QVariant id = firstValue(db, {text, {name}, u"reading the chosen "_s + what}, idColumn,
+                                   u"The %1 '%2' is not in %3."_s.arg(what, name, table));
+    if (id.isNull())
+        throw Error(u"The %1 '%2' has no %3 in %4."_s.arg(what, name, idColumn, table));
+    return id;
+}
+
+int readCount(Database& db, const Statement& statement)
+{
+    Result result = db.execute(statement);
+    if (result.eof())
+        return 0;
+    return result.column(0).toInt();
+}
+
+template <class T> OneBasedList<T> listOf(std::initializer_list<T> values)
+{
+    return OneBasedList<T>(values);
+}
+
+const QString& entryOf(const OneBasedList<QString>& list, int n, const QString& what)
+{
+    if (n < 1 || n > list.count())
+        throw Error(u"There is no %1 for shape %2."_s.arg(what).arg(n));
+    return list(n);
+}
+
+QStringList chosenPromoters(const Choices& choices)
+{
+    QStringList promoters;
+    const int count = qMin(choices.PromoterCount, static_cast<int>(choices.Promoters.count()));
+    for (int j = 1; j <= count; ++j)
+        promoters << choices.Promoters(j);
+    if (promoters.isEmpty())
+        throw Error(u"No promoter was chosen."_s);
+    return promoters;
+}
+
+// ---- campaign shapes ----
+
+// The selection of a campaign day's samples, with its three values.
+const QString kDaySamples = u"(Data = ? AND TipoCampanha_ID = ? AND Promotor_ID = ? )"_s;
+
+struct DayAnalysis {
+    QVariant sampleId;
+    QString parameterId; // null for a Null Parametro_ID
+    bool valueIsNull = true;
+    double value = 0;
+    int column = 0; // numeric attribute, set by the layout
+};
+
+struct ParameterRow {
+    TextCell name;
+    TextCell units;
+};
+
+// The analyses of a campaign day in the database's order, and the Parametros rows they name.
+struct CampaignDay {
+    std::vector<DayAnalysis> analyses;
+    QHash<QString, ParameterRow> parameters;
+};
+
+CampaignDay loadCampaignDay(Database& db, const QVariantList& dayValues, FrontEnd* ui)
+{
+    CampaignDay day;
+    {
+        QSqlQuery query = open(db,
+                               u"Select * from Analises WHERE Amostra_ID IN (Select Amostra_ID from Amostras WHERE "_s +
+                                   kDaySamples + u")"_s,
+                               dayValues, u"reading the analyses of the day"_s);
+        const int sampleAt = columnOf(query, column::Amostra_ID, table::Analises);
+        const int parameterAt = columnOf(query, column::Parametro_ID, table::Analises);
+        const int valueAt = columnOf(query, column::Valor, table::Analises);
+        while (query.next()) {
+            if (ui)
+                ui->breathe();
+            DayAnalysis analysis;
+            analysis.sampleId = query.value(sampleAt);
+            const QVariant parameter = query.value(parameterAt);
+            if (!parameter.isNull())
+                analysis.parameterId = parameter.toString();
+            const QVariant value = query.value(valueAt);
+            analysis.valueIsNull = value.isNull();
+            if (!analysis.valueIsNull)
+                analysis.value = readNumber(value, kValueDecimals);
+            day.analyses.push_back(std::move(analysis));
+        }
+    }
+    QSqlQuery query = open(db,
+                           u"Select * from Parametros WHERE Parametro_ID IN (Select Parametro_ID from Analises WHERE "
+                           u"Amostra_ID IN (Select Amostra_ID from Amostras WHERE "_s +
+                               kDaySamples + u"))"_s,
+                           dayValues, u"reading the parameters of the day"_s);
+    const int idAt = columnOf(query, column::Parametro_ID, table::Parametros);
+    const int nameAt = columnOf(query, column::Nome, table::Parametros);
+    const int unitsAt = columnOf(query, column::Unidades, table::Parametros);
+    while (query.next()) {
+        const QVariant id = query.value(idAt);
+        if (id.isNull())
+            continue;
+        const QString key = id.toString();
+        if (!day.parameters.contains(key))
+            day.parameters.insert(key, {textCell(query.value(nameAt)), textCell(query.value(unitsAt))});
+    }
+    return day;
+}
+
+void layoutTexts(ShapeTable& table, const QStringList& names)
+{
+    table.StringFieldFirst = 1;
+    table.StringFieldCount = static_cast<int>(names.size());
+    table.StringFields.assign(names);
+    table.DateFieldCount = 1;
+    table.DateFields = listOf<QString>({QString::fromLatin1(column::Data)});
+}
+
+// The parameters of the day in order of first appearance, then the two depths. Sets each
+// analysis's attribute column.
+void layoutCampaign(ShapeTable& table, CampaignDay& day)
+{
+    layoutTexts(table, {column::Nome, column::Hora});
+    QList<QString> names, units, ids;
+    QHash<QString, int> seen; // exact, case-sensitive identifiers
+    for (DayAnalysis& analysis : day.analyses) {
+        if (analysis.parameterId.isNull())
+            throw Error(u"The analysis of sample %1 names no parameter (its Parametro_ID is Null)."_s.arg(
+                idText(analysis.sampleId)));
+        const auto known = seen.constFind(analysis.parameterId);
+        if (known != seen.cend()) {
+            analysis.column = *known;
+            continue;
+        }
+        const auto row = day.parameters.constFind(analysis.parameterId);
+        if (row == day.parameters.cend())
+            throw Error(u"The analysis of sample %1 names the parameter '%2', which is not in Parametros."_s.arg(
+                idText(analysis.sampleId), analysis.parameterId));
+        if (row->name.isNull)
+            throw Error(
+                u"The parameter '%1' has no name (its Nome in Parametros is Null)."_s.arg(analysis.parameterId));
+        names << row->name.text;
+        units << row->units.text; // Null units show as no unit
+        ids << analysis.parameterId;
+        analysis.column = static_cast<int>(ids.size());
+        seen.insert(analysis.parameterId, analysis.column);
+    }
+    table.NumericParamIDs.assign(ids);
+    names << column::Profundidade << column::ProfundidadeMaxima;
+    units << u"m"_s << u"m"_s;
+    table.NumericFields.assign(names);
+    table.NumericUnits.assign(units);
+    table.NumericFieldCount = static_cast<int>(names.size());
+}
+
+void layoutParameter(Database& db, int n, const Choices& choices, ShapeTable& table)
+{
+    const QString& id = entryOf(choices.ParameterIDs, n, u"parameter"_s);
+    const QString& name = entryOf(choices.ParameterNames, n, u"parameter name"_s);
+    const QVariant units = firstValue(
+        db, {u"Select * from Parametros WHERE (Parametro_ID = ?)"_s, {id}, u"reading the chosen parameter"_s},
+        column::Unidades, u"The parameter '%1' is not in Parametros."_s.arg(id));
+    layoutTexts(table,
+                {column::Nome, column::Hora, column::Metodo_Nome, column::Laboratorio_Abreviatura, column::Nome});
+    table.NumericFieldCount = 3;
+    table.NumericFields = listOf<QString>({name, column::Profundidade, column::ProfundidadeMaxima});
+    table.NumericUnits = listOf<QString>({units.isNull() ? QString() : units.toString(), u"m"_s, u"m"_s});
+    table.NumericParamIDs = listOf<QString>({id});
+}
+
+// ---- the records ----
+
+void prepareRecords(ShapeTable& table, FrontEnd& ui)
+{
+    const int records = table.RecordCount;
+    table.NumericValues = Grid<double>(records, table.NumericFieldCount, kMissingNumber);
+    table.StringValues = Grid<QString>(records, table.StringFieldCount);
+    table.DateValues = Grid<QDate>(records, table.DateFieldCount);
+    table.PointX = OneBasedList<double>(records, 0.0);
+    table.PointY = OneBasedList<double>(records, 0.0);
+    table.StringNullWarned = OneBasedList<int>(qMax(50, table.StringFieldCount), 0);
+    ui.setProgressMax(FrontEnd::Bar::Gathering,
+                      static_cast<float>(MaxOfArray(1, {std::floor(0.1 * static_cast<double>(records))})));
+    ui.setProgressMin(FrontEnd::Bar::Gathering, 0);
+}
+
+// The per-record bookkeeping: events, status text, record number and progress.
+class RecordCounter {
+  public:
+    RecordCounter(int n, const Choices& choices, const ShapeTable& table, FrontEnd& ui, bool campaign)
+        : status_((campaign ? u"(%1/%2) Reading database..."_s : u"(%1/%2) Reading database ..."_s)
+                      .arg(n)
+                      .arg(choices.ShapeCount)),
+          records_(table.RecordCount), ui_(ui)
+    {
+    }
+
+    int next()
+    {
+        ui_.breathe();
+        ui_.setStatusText(1, status_);
+        if (++r_ > records_)
+            throw Error(u"The database changed while the shape was being read: it has more records than counted."_s);
+        ui_.setProgressValue(FrontEnd::Bar::Gathering, static_cast<float>(std::floor(0.1 * static_cast<double>(r_))));
+        return r_;
+    }
+
+  private:
+    QString status_;
+    int records_;
+    FrontEnd& ui_;
+    int r_ = 0;
+};
+
+void gatherCampaign(int n, Choices& choices, ShapeTable& table, FrontEnd& ui, Database& db, bool military)
+{
+    const QVariant typeId = readId(db, u"Select * from TiposCampanha WHERE (Nome = ?)"_s, choices.CampaignTypeName,
+                                   column::TipoCampanha_ID, u"campaign type"_s, table::TiposCampanha);
+    const QVariant promoterId = readId(db, u"Select * from Promotores WHERE (Nome = ?)"_s, chosenPromoters(choices)[0],
+                                       column::Promotor_ID, u"promoter"_s, table::Promotores);
+    const QDate chosenDay = choices.Days.count() >= n && n >= 1 ? choices.Days(n) : QDate();
+    if (!chosenDay.isValid())
+        throw Error(u"There is no day for shape %1."_s.arg(n));
+    const QVariantList dayValues{chosenDay, typeId, promoterId};
+
+    table.RecordCount = readCount(db, {u"Select Count(*) As CountTotalRecords FROM Amostras WHERE "_s + kDaySamples,
+                                       dayValues, u"counting the samples of the day"_s});
+    if (table.RecordCount == 0)
+        throw Error(u"Parameter Chosen has no associated analysis. Application will stop."_s);
+
+    CampaignDay day = loadCampaignDay(db, dayValues, &ui);
+    layoutCampaign(table, day);
+    prepareRecords(table, ui);
+
+    // Each sample's analyses, in the order the database returned them.
+    QHash<qint64, std::vector<int>> analysesOf;
+    for (int i = 0; i < static_cast<int>(day.analyses.size()); ++i)
+        if (const auto id = idOf(day.analyses[static_cast<std::size_t>(i)].sampleId))
+            analysesOf[*id].push_back(i);
+    const QHash<qint64, PointRow> points = loadPoints(
+        db, u"Select * from Pontos WHERE Ponto_ID IN (Select Ponto_ID from Amostras WHERE "_s + kDaySamples + u")"_s,
+        dayValues, military);
+
+    QSqlQuery samples = open(db, u"Select * from Amostras WHERE "_s + kDaySamples + u" ORDER BY Data"_s, dayValues,
+                             u"reading the samples of the day"_s);
+    const SampleReader reader(samples);
+    RecordWriter write(choices, table, ui, military);
+    RecordCounter counter(n, choices, table, ui, true);
+    const std::vector<int> none;
+    while (samples.next()) {
+        const int r = counter.next();
+        const SampleRow sample = reader.read(samples);
+        write.point(r, sample, points);
+        const auto id = idOf(sample.id);
+        if (!id)
+            throw Error(u"A sample of the day has no Amostra_ID."_s);
+        const auto found = analysesOf.constFind(*id);
+        for (const int i : found == analysesOf.cend() ? none : *found) {
+            ui.breathe();
+            const DayAnalysis& analysis = day.analyses[static_cast<std::size_t>(i)];
+            if (analysis.valueIsNull)
+                throw Error(u"The analysis of sample %1 for the parameter '%2' has no value (its Valor is Null)."_s.arg(
+                    idText(sample.id), analysis.parameterId));
+            table.NumericValues(r, analysis.column) = analysis.value; // a later analysis overwrites
+            write.depths(r, sample);
+        }
+        write.time(r, sample);
+        write.text(r, 1, write.currentPoint().name);
+        write.day(r, sample);
+    }
+}
+
+// ---- parameter shapes ----
+
+void gatherParameter(int n, Choices& choices, ShapeTable& table, FrontEnd& ui, Database& db, bool military)
+{
+    const QString parameterId = entryOf(choices.ParameterIDs, n, u"parameter"_s);
+    const QStringList promoters = chosenPromoters(choices);
+    QString promoterTest = u"Promotor_ID = (Select Promotor_ID from Promotores WHERE (Nome = ?)) "_s;
+    for (qsizetype j = 1; j < promoters.size(); ++j)
+        promoterTest += u" OR Promotor_ID = (Select Promotor_ID from Promotores WHERE (Nome = ?)) "_s;
+    const QString analysesOfShape =
+        u"(Parametro_ID = ?) AND (Amostra_ID IN (Select Amostra_ID from Amostras WHERE ("_s + promoterTest + u"))) "_s;
+    QVariantList values{parameterId};
+    for (const QString& promoter : promoters)
+        values << promoter;
+
+    table.RecordCount = readCount(db, {u"Select Count(*) As CountTotalRecords FROM Analises Where "_s + analysesOfShape,
+                                       values, u"counting the analyses of the parameter"_s});
+    if (table.RecordCount == 0)
+        throw Error(u"Parameter Chosen has no associated analysis. Application will stop."_s);
+
+    layoutParameter(db, n, choices, table);
+    prepareRecords(table, ui);
+
+    const QString samplesOfShape = u"Select Amostra_ID from Analises WHERE "_s + analysesOfShape;
+    QHash<qint64, SampleRow> samples;
+    {
+        QSqlQuery query = open(db, u"Select * from Amostras WHERE Amostra_ID IN ("_s + samplesOfShape + u")"_s, values,
+                               u"reading the samples of the parameter"_s);
+        const SampleReader reader(query);
+        while (query.next()) {
+            SampleRow row = reader.read(query);
+            if (const auto id = idOf(row.id); id && !samples.contains(*id))
+                samples.insert(*id, std::move(row));
+        }
+    }
+    const QHash<qint64, PointRow> points =
+        loadPoints(db,
+                   u"Select * from Pontos WHERE Ponto_ID IN (Select Ponto_ID from Amostras WHERE Amostra_ID IN ("_s +
+                       samplesOfShape + u"))"_s,
+                   values, military);
+    const NamedRows methods =
+        loadNamedRows(db, table::Metodos, column::Metodo_ID, column::Metodo_Nome, u"reading the methods"_s);
+    const NamedRows laboratories = loadNamedRows(db, table::Laboratorios, column::Laboratorio_ID,
+                                                 column::Laboratorio_Abreviatura, u"reading the laboratories"_s);
+    const NamedRows promoterRows =
+        loadNamedRows(db, table::Promotores, column::Promotor_ID, column::Nome, u"reading the promoters"_s);
+
+    QSqlQuery analyses = open(db, u"Select * from Analises WHERE "_s + analysesOfShape, values,
+                              u"reading the analyses of the parameter"_s);
+    const int sampleAt = columnOf(analyses, column::Amostra_ID, table::Analises);
+    const int valueAt = columnOf(analyses, column::Valor, table::Analises);
+    const int methodAt = columnOf(analyses, column::Metodo_ID, table::Analises);
+    const int laboratoryAt = columnOf(analyses, column::Laboratorio_ID, table::Analises);
+
+    // The method or laboratory row an analysis names, or the "-" row when it names none.
+    const auto rowOf = [](const NamedRows& rows, const QVariant& id, const QVariant& sampleId, const QString& what,
+                          QLatin1String tableName, QLatin1String textColumn) -> const TextCell& {
+        if (id.isNull()) {
+            if (!rows.dash)
+                throw Error(u"The analysis of sample %1 has no %2, and %3 has no row whose %4 is '-'."_s.arg(
+                    idText(sampleId), what, tableName, textColumn));
+            return *rows.dash;
+        }
+        const auto key = idOf(id);
+        const auto found = key ? rows.byId.constFind(*key) : rows.byId.cend();
+        if (found == rows.byId.cend())
+            throw Error(u"The analysis of sample %1 names the %2 %3, which is not in %4."_s.arg(idText(sampleId), what,
+                                                                                                idText(id), tableName));
+        return *found;
+    };
+
+    RecordWriter write(choices, table, ui, military);
+    RecordCounter counter(n, choices, table, ui, false);
+    while (analyses.next()) {
+        const int r = counter.next();
+        const QVariant sampleId = analyses.value(sampleAt);
+        const auto sampleKey = idOf(sampleId);
+        const auto foundSample = sampleKey ? samples.constFind(*sampleKey) : samples.cend();
+        if (foundSample == samples.cend())
+            throw Error(u"An analysis of '%1' names the sample %2, which is not in Amostras."_s.arg(parameterId,
+                                                                                                    idText(sampleId)));
+        const SampleRow& sample = *foundSample;
+        write.point(r, sample, points);
+        const TextCell& method =
+            rowOf(methods, analyses.value(methodAt), sampleId, u"method"_s, table::Metodos, column::Metodo_Nome);
+        const TextCell& laboratory = rowOf(laboratories, analyses.value(laboratoryAt), sampleId, u"laboratory"_s,
+                                           table::Laboratorios, column::Laboratorio_Abreviatura);
+        const auto promoterKey = idOf(sample.promoterId);
+        if (!promoterKey)
+            throw Error(u"The sample %1 names no promoter (its Promotor_ID is Null)."_s.arg(idText(sample.id)));
+        const auto promoter = promoterRows.byId.constFind(*promoterKey);
+        if (promoter == promoterRows.byId.cend())
+            throw Error(u"The sample %1 names the promoter %2, which is not in Promotores."_s.arg(
+                idText(sample.id), idText(sample.promoterId)));
+
+        const QVariant value = analyses.value(valueAt);
+        if (value.isNull())
+            throw Error(u"The analysis of sample %1 for the parameter '%2' has no value (its Valor is Null)."_s.arg(
+                idText(sampleId), parameterId));
+        table.NumericValues(r, 1) = readNumber(value, kValueDecimals);
+        write.depths(r, sample);
+        write.time(r, sample);
+        write.text(r, 1, write.currentPoint().name);
+        write.text(r, 3, method);
+        write.text(r, 4, laboratory);
+        write.text(r, 5, *promoter);
+        write.day(r, sample);
+    }
+}
+
+bool militaryCoordinates(const Choices& choices)
+{
+    if (choices.CoordinateType == coordinatesMilitary())
+        return true;
+    if (choices.CoordinateType == coordinatesNormal())
+        return false;
+    throw Error(u"The coordinate type '%1' is neither '%2' nor '%3'."_s.arg(
+        choices.CoordinateType, coordinatesMilitary(), coordinatesNormal()));
+}
+
+} // namespace
+
+void BuildFieldLists(int n, const Choices& choices, ShapeTable& table, int campaignTypeId, int promoterId)
+{
+    Database& db = connectionOf(choices);
+    if (choices.ShapeKind == kindParameter()) {
+        layoutParameter(db, n, choices, table);
+    } else if (choices.ShapeKind == kindCampaign()) {
+        if (n < 1 || n > choices.Days.count())
+            throw Error(u"There is no day for shape %1."_s.arg(n));
+        CampaignDay day = loadCampaignDay(db, {choices.Days(n), campaignTypeId, promoterId}, nullptr);
+        layoutCampaign(table, day);
+    } else {
+        layoutTexts(table, {column::Nome, column::Hora});
+    }
+}
+
+void ReadShapeData(int n, Choices& choices, ShapeTable& table, FrontEnd& ui)
+{
+    Database& db = connectionOf(choices);
+    const bool campaign = choices.ShapeKind == kindCampaign();
+    if (!campaign && choices.ShapeKind != kindParameter())
+        throw Error(u"The kind of shape '%1' is neither '%2' nor '%3'."_s.arg(choices.ShapeKind, kindCampaign(),
+                                                                              kindParameter()));
+    table.SystemAbbreviation = readSystemAbbreviation(db, choices.SystemName);
+    const bool military = militaryCoordinates(choices);
+    if (campaign)
+        gatherCampaign(n, choices, table, ui, db, military);
+    else
+        gatherParameter(n, choices, table, ui, db, military);
+}
+
+} // namespace cartolin

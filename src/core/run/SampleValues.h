@@ -1,0 +1,20 @@
+#pragma once
+
+#include <QDate>
+#include <QString>
+#include <QVariant>
+#include <optional>
+
+namespace cartolin::sample {
+
+// A sampling time as the attribute table shows it, "HH:mm" on a 24-hour clock (seconds dropped).
+// Reads a time held as 'HH:MM[:SS]' text, as a QTime, or as a date-time (Access keeps a bare
+// time on 1899-12-30), also in text form. nullopt when the value is not a time of day; the
+// caller tests for Null first.
+std::optional<QString> shortTime(const QVariant& value);
+
+// The day of a date held as 'YYYY-MM-DD' text (a time may follow), a QDate or a QDateTime.
+// An invalid date when the value is Null or cannot be read as a date.
+QDate dayOf(const QVariant& value);
+
+} // namespace cartolin::sample
