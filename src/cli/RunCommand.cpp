@@ -210,6 +210,12 @@ int run(const QStringList& args)
             ui.setStatusText(1, QStringLiteral("Reading the database... (%1/%2)").arg(done).arg(total));
             ui.breathe();
         });
+        // Refused before the run rather than after it: the user asked for something this database cannot do.
+        if (request.terminal.registerShapes == TerminalFrontEnd::Answer::Yes && choices.Connection->isReadOnly())
+            throw RefusedError{QStringLiteral("'%1' is read as a working copy and cannot record shapes: run without "
+                                              "--register yes, or convert it first (cartolin-cli convert SOURCE "
+                                              "TARGET.sqlite) and run on the new file")
+                                   .arg(choices.Connection->displayName())};
         fillChoices(request, choices);
     } catch (const RefusedError& error) {
         printError(error.message);
