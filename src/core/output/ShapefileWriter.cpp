@@ -6,11 +6,13 @@
 #include "output/AtomicFiles.h"
 #include "output/DbaseFields.h"
 #include "output/HtmlTemplates.h"
+#include "output/ShapelibFiles.h"
 #include "output/Windows1252.h"
 #include "run/FrontEnd.h"
 #include "run/ShapeTable.h"
 #include "strings/StringFunctions.h"
 
+#include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QSet>
@@ -130,67 +132,6 @@ bool formatDbaseNumber(double value, int width, int decimals, char* out)
 
 namespace {
 
-// shapelib reports through hooks without a context pointer; the writer is single-threaded, so
-// one state per thread tells the current write whether any file operation failed.
-struct HookState {
-    bool failed = false;
-    QString message;
-};
-thread_local HookState* hookState = nullptr;
-
-const SAHooks& defaultHooks()
-{
-    static const SAHooks hooks = [] {
-        SAHooks h;
-        SASetupDefaultHooks(&h);
-        return h;
-    }();
-    return hooks;
-}
-
-void noteFailure(const char* message)
-{
-    if (!hookState)
-        return;
-    hookState->failed = true;
-    if (hookState->message.isEmpty() && message)
-        hookState->message = QString::fromLocal8Bit(message);
-}
-
-SAOffset checkedWrite(void* data, SAOffset size, SAOffset count, SAFile file)
-{
-    const SAOffset written = defaultHooks().FWrite(data, size, count, file);
-    if (written != count)
-        noteFailure("the disk refused the data (is it full?)");
-    return written;
-}
-
-int checkedFlush(SAFile file)
-{
-    const int result = defaultHooks().FFlush(file);
-    if (result != 0)
-        noteFailure("the data could not be flushed to disk");
-    return result;
-}
-
-int checkedClose(SAFile file)
-{
-    const int result = defaultHooks().FClose(file);
-    if (result != 0)
-        noteFailure("the file could not be closed");
-    return result;
-}
-
-SAHooks checkingHooks()
-{
-    SAHooks hooks = defaultHooks();
-    hooks.FWrite = checkedWrite;
-    hooks.FFlush = checkedFlush;
-    hooks.FClose = checkedClose;
-    hooks.Error = noteFailure;
-    return hooks;
-}
-
 // shapelib formats with the C library's locale; the user's may have a decimal comma.
 class CNumericLocale {
   public:
@@ -210,6 +151,9 @@ class CNumericLocale {
 
 struct ShpCloser {
     void operator()(SHPInfo* handle) const { SHPClose(handle); }
+};
+struct ObjectDestroyer {
+    void operator()(SHPObject* object) const { SHPDestroyObject(object); }
 };
 struct DbfCloser {
     void operator()(DBFInfo* handle) const { DBFClose(handle); }
@@ -269,18 +213,11 @@ class ShapefileWriter {
         const QString dbfPath = files.stage(QStringLiteral(".dbf"));
         files.stage(QStringLiteral(".cpg"));
 
-        HookState state;
-        hookState = &state;
-        try {
-            writeFiles(shpPath, dbfPath, state);
-        } catch (...) {
-            hookState = nullptr;
-            throw;
-        }
-        hookState = nullptr;
-        if (state.failed)
+        ShapelibFiles io;
+        writeFiles(shpPath, dbfPath, io);
+        if (io.failed())
             throw Error(QStringLiteral("Could not write the shapefile '%1': %2")
-                            .arg(files.finalPath(QStringLiteral(".shp")), state.message));
+                            .arg(files.finalPath(QStringLiteral(".shp")), io.failure()));
         files.commit();
         // A spatial index of an earlier shape of this name would point into the old file.
         for (const char* index : {".qix", ".sbn", ".sbx"})
@@ -319,26 +256,27 @@ class ShapefileWriter {
         encodeWindows1252(SF_unAccent(table_.SystemAbbreviation), systemBytes_.data(), kTextWidth, lacking_);
     }
 
-    void writeFiles(const QString& shpPath, const QString& dbfPath, HookState& state)
+    void writeFiles(const QString& shpPath, const QString& dbfPath, ShapelibFiles& io)
     {
         const CNumericLocale cLocale;
-        SAHooks hooks = checkingHooks();
+        const QString shown = finalPath(QStringLiteral(".shp"));
         std::unique_ptr<SHPInfo, ShpCloser> shp(
-            SHPCreateLL(QFile::encodeName(shpPath).constData(), SHPT_POINT, &hooks));
+            SHPCreateLL(QFile::encodeName(shpPath).constData(), SHPT_POINT, io.hooks()));
         if (!shp)
-            throw Error(QStringLiteral("Could not create the shapefile '%1': %2").arg(shpPath, state.message));
-        std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFCreateLL(QFile::encodeName(dbfPath).constData(), "1252", &hooks));
+            throw Error(QStringLiteral("Could not create the shapefile '%1': %2").arg(shown, io.failure()));
+        std::unique_ptr<DBFInfo, DbfCloser> dbf(
+            DBFCreateLL(QFile::encodeName(dbfPath).constData(), "1252", io.hooks()));
         if (!dbf)
-            throw Error(QStringLiteral("Could not create the attribute table '%1': %2").arg(dbfPath, state.message));
+            throw Error(QStringLiteral("Could not create the attribute table of '%1': %2").arg(shown, io.failure()));
 
         for (const FieldLayout& field : fields_)
             if (DBFAddNativeFieldType(dbf.get(), field.name.constData(), field.type, field.width, field.decimals) < 0)
-                throw Error(QStringLiteral("Could not add the field '%1' to the attribute table '%2'.")
-                                .arg(QString::fromLatin1(field.name), dbfPath));
+                throw Error(QStringLiteral("Could not add the field '%1' to the attribute table of '%2': %3")
+                                .arg(decodeWindows1252(field.name), shown, io.failure()));
         if (dbf->nRecordLength != recordLength_)
-            throw Error(QStringLiteral("The attribute table '%1' has an unexpected record layout.").arg(dbfPath));
+            throw Error(QStringLiteral("The attribute table of '%1' has an unexpected record layout.").arg(shown));
 
-        writeRecords(shp.get(), dbf.get(), shpPath);
+        writeRecords(shp.get(), dbf.get(), shown);
         shp.reset();
         dbf.reset();
     }
@@ -357,17 +295,21 @@ class ShapefileWriter {
         const int textCount = table_.StringFieldCount;
         const int dateCount = table_.DateFieldCount;
         std::vector<char> record(static_cast<std::size_t>(recordLength_), ' ');
+        // One point object, moved from record to record.
+        double origin = 0;
+        const std::unique_ptr<SHPObject, ObjectDestroyer> point(
+            SHPCreateSimpleObject(SHPT_POINT, 1, &origin, &origin, nullptr));
+        if (!point)
+            throw Error(QStringLiteral("Could not make a point for the shapefile '%1'.").arg(shpPath));
         char* const bytes = record.data();
 
         for (int i = 1; i <= records; ++i) {
             ui_.breathe();
 
-            double x = table_.PointX(i);
-            double y = table_.PointY(i);
-            SHPObject* point = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
-            const int written = point ? SHPWriteObject(shp, -1, point) : -1;
-            SHPDestroyObject(point);
-            if (written < 0)
+            point->padfX[0] = table_.PointX(i);
+            point->padfY[0] = table_.PointY(i);
+            SHPComputeExtents(point.get());
+            if (SHPWriteObject(shp, -1, point.get()) < 0)
                 throw Error(QStringLiteral("Could not write point %1 to the shapefile '%2'.").arg(i).arg(shpPath));
 
             int position = 0;
@@ -433,6 +375,8 @@ class ShapefileWriter {
         if (!parts.isEmpty())
             ui_.showWarning(parts.join(QLatin1Char(' ')));
     }
+
+    QString finalPath(const QString& extension) const { return nativePath(QDir(folder_).filePath(name_ + extension)); }
 
     QString name_;
     QString folder_;

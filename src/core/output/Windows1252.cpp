@@ -13,9 +13,9 @@ constexpr char16_t kHighControls[32] = {
     0x2013, 0x2014, 0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178,
 };
 
-// Calls emit(codePoint) for every character of text, a surrogate pair as one character and a
+// Calls visit(codePoint) for every character of text, a surrogate pair as one character and a
 // lone surrogate as itself.
-template <class Emit> void forEachCodePoint(QStringView text, Emit emit)
+template <class Visit> void forEachCodePoint(QStringView text, Visit visit)
 {
     const qsizetype size = text.size();
     for (qsizetype i = 0; i < size; ++i) {
@@ -25,7 +25,7 @@ template <class Emit> void forEachCodePoint(QStringView text, Emit emit)
             codePoint = QChar::surrogateToUcs4(unit, text[i + 1].unicode());
             ++i;
         }
-        if (!emit(codePoint))
+        if (!visit(codePoint))
             return;
     }
 }

@@ -1,0 +1,230 @@
+#include "OutputFixtures.h"
+
+#include "output/HtmlTemplates.h"
+#include "output/ShapefileWriter.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+using namespace cartolin;
+using namespace cartolin::test;
+
+namespace {
+
+// The expected files, put together from the pieces every template is made of.
+
+const QByteArray kMark = "<!-- MapServer Template -->\r\n";
+
+QByteArray scriptBlockAndTitle()
+{
+    const char* const lines[] = {
+        "<script language=javascript>",
+        "",
+        "function FormatData(Data) { ",
+        "    var re, rplc; ",
+        "    re = /(\\d{4})(\\d{2})(\\d{2})/g;",
+        "    rplc = '$3' + '-' + '$2' + '-' + '$1';",
+        "    Data = Data.replace(re,rplc);",
+        "    return(Data);",
+        "}",
+        "",
+        "function FormatNumber(argvalue, addzero, decimaln) {",
+        "  var numOfDecimal = (decimaln == null) ? 2 : decimaln;",
+        "  var number = 1;",
+        "",
+        "  number = Math.pow(10, numOfDecimal);",
+        "",
+        "  argvalue = Math.round(parseFloat(argvalue) * number) / number;",
+        "  argvalue = '' + argvalue;",
+        "",
+        "  if (argvalue.indexOf('.') == 0)",
+        "    argvalue = '0' + argvalue;",
+        "",
+        "  if (addzero == true) {",
+        "    if (argvalue.indexOf('.') == -1)",
+        "      argvalue = argvalue + '.';",
+        "",
+        "    while ((argvalue.indexOf('.') + 1) > (argvalue.length - numOfDecimal))",
+        "      argvalue = argvalue + '0';",
+        "  }",
+        "",
+        "  return argvalue;",
+        "}",
+        "",
+        "</script>",
+    };
+    QByteArray text;
+    for (const char* line : lines)
+        text += QByteArray(line) + "\r\n";
+    text.chop(2);    // the block ends without a line break...
+    text += " \r\n"; // ...so the next line's blank follows "</script>"
+    text += "<BODY id='body'><h4><b><FONT face=Verdana size=3 style='FONT-VARIANT: small-caps'>An\xE1lises - "
+            "</FONT></b><b><FONT face=Verdana size=3>[map_pontos_metadata_descricao]</FONT>  </b></h4><p>\r\n";
+    text += "<table cellspacing=2>\r\n<tr bgcolor=#333399>\r\n";
+    return text;
+}
+
+QByteArray unitHeading(const QByteArray& name, const QByteArray& unitInBrackets)
+{
+    return "<th><FONT face=Arial color=white size=1><p style='margin-top: 0; margin-bottom: 0'>" + name +
+           "</p><p style='margin-top: 0; margin-bottom: 0'>" + unitInBrackets + "</p></FONT></th>\r\n";
+}
+QByteArray plainHeading(const QByteArray& name)
+{
+    return "<th><FONT face=Arial color=white size=1>" + name + " </FONT></th>\r\n";
+}
+QByteArray numberCell(const QByteArray& field, int decimals)
+{
+    return "<script language=javascript> document.write('<td align=center><font face=arial size=1  >' + "
+           "FormatNumber('[" +
+           field + "]', true, " + QByteArray::number(decimals) + ") + '</td>'); </script>\r\n";
+}
+QByteArray textCell(const QByteArray& field)
+{
+    return "<td align=center><font face=arial size=1  >[" + field + "]</td>\r\n";
+}
+QByteArray dateCell(const QByteArray& field)
+{
+    return "<script language=javascript> document.write('<td align=center><font face=arial size=1  >' + "
+           "FormatData('[" +
+           field + "]') + '</td>'); </script>\r\n";
+}
+
+enum class Extra { None, Laboratory, Promoter };
+
+struct PromoterCase {
+    QStringList promoters;
+    bool maximumDepth;
+    Extra extra; // the "Parâmetro" column the promoters call for
+};
+
+const QList<PromoterCase> kCases = {
+    {{"CORVAN"}, true, Extra::None},
+    {{"PELVA"}, false, Extra::None},
+    {{"TARVOSEL"}, false, Extra::Laboratory},
+    {{"UMEK"}, false, Extra::Promoter},
+    {{"GrisKamp"}, false, Extra::Promoter},
+    {{"NorQuil"}, true, Extra::None},
+    {{"Outro"}, true, Extra::None},
+    {{"umek"}, true, Extra::None}, // names are compared case and all
+    {{}, true, Extra::None},
+    // The first of the six decides heading and body alike; any of the four hides the maximum depth.
+    {{"PELVA", "TARVOSEL"}, false, Extra::None},
+    {{"Outro", "NorQuil", "UMEK"}, false, Extra::None},
+    {{"Outro", "GrisKamp", "TARVOSEL"}, false, Extra::Promoter},
+    {{"CORVAN", "Outro"}, true, Extra::None},
+};
+
+std::string describe(const PromoterCase& c)
+{
+    return "promoters: " + c.promoters.join(QLatin1Char(',')).toStdString();
+}
+
+TEST(HtmlTemplates, ParameterShapeForEveryPromoterCase)
+{
+    for (const PromoterCase& c : kCases) {
+        SCOPED_TRACE(describe(c));
+        const Choices choices = choicesFor(kindParameter(), c.promoters, QStringLiteral("ph"));
+        // A lower-case identifier; a name and a unit that need escaping and the code page.
+        ShapeTable table = parameterTable(QStringLiteral("ph"), QStringLiteral("pH & <acidez> – campo"),
+                                          QStringLiteral("µS/cm <10"), {});
+        ShortenFieldNames(choices, table);
+
+        QByteArray header = kMark + scriptBlockAndTitle();
+        header += unitHeading("pH &amp; &lt;acidez&gt; \x96 campo", "[\xB5S/cm &lt;10]");
+        header += unitHeading("Prof.", "[m]");
+        if (c.maximumDepth)
+            header += unitHeading("Prof.Max.", "[m]");
+        header += plainHeading("Ponto");
+        header += unitHeading("Hora", "[hh:mm]");
+        header += unitHeading("Data", "[dd-mm-aa]");
+        if (c.extra == Extra::Laboratory)
+            header += plainHeading("Laboratorio");
+        if (c.extra == Extra::Promoter)
+            header += plainHeading("Promotor");
+        header += "</th></tr>\r\n";
+        EXPECT_EQ(headerTemplate(choices, table), header);
+
+        QByteArray body = kMark + "<tr>\r\n" + numberCell("PH", 3) + numberCell("PROF.", 2);
+        if (c.maximumDepth)
+            body += numberCell("PROF.MAX.", 2);
+        body += textCell("PONTO") + textCell("HORA") + dateCell("DATA");
+        if (c.extra == Extra::Laboratory)
+            body += textCell("LABORATORI");
+        if (c.extra == Extra::Promoter)
+            body += textCell("PROMOTOR");
+        body += "</tr>\r\n";
+        EXPECT_EQ(bodyTemplate(choices, table), body);
+    }
+}
+
+TEST(HtmlTemplates, CampaignShapeForEveryPromoterCase)
+{
+    for (const PromoterCase& c : kCases) {
+        SCOPED_TRACE(describe(c));
+        const Choices choices = choicesFor(kindCampaign(), c.promoters, QStringLiteral("Dia"));
+        ShapeTable table = campaignTable(
+            {{QStringLiteral("Enterococos"), QStringLiteral("Enterococos intestinais"), QStringLiteral("ufc/100ml")},
+             {QStringLiteral("pH"), QStringLiteral("pH"), QString()}},
+            {});
+        ShortenFieldNames(choices, table);
+
+        QByteArray header = kMark + scriptBlockAndTitle();
+        header += unitHeading("Enterococos intestinais", "[ufc/100ml]");
+        header += unitHeading("pH", "[]");
+        header += unitHeading("Prof.", "[m]");
+        if (c.maximumDepth)
+            header += unitHeading("Prof.Max.", "[m]");
+        header += plainHeading("Ponto");
+        header += unitHeading("Hora", "[hh:mm]");
+        header += unitHeading("Data", "[dd-mm-aa]");
+        header += "</th></tr>\r\n";
+        EXPECT_EQ(headerTemplate(choices, table), header);
+
+        // Placeholders name the fields as the attribute table holds them: "Enterococos" is cut.
+        QByteArray body =
+            kMark + "<tr>\r\n" + numberCell("ENTEROCOCO", 3) + numberCell("PH", 3) + numberCell("PROF.", 2);
+        if (c.maximumDepth)
+            body += numberCell("PROF.MAX.", 2);
+        body += textCell("PONTO") + textCell("HORA") + dateCell("DATA") + "</tr>\r\n";
+        EXPECT_EQ(bodyTemplate(choices, table), body);
+    }
+}
+
+TEST(HtmlTemplates, PlaceholdersFollowTheUniqueFieldNames)
+{
+    const Choices choices = choicesFor(kindCampaign(), {QStringLiteral("PELVA")}, QStringLiteral("Dia"));
+    ShapeTable table = campaignTable({{QStringLiteral("Coliformes_totais"), QStringLiteral("CT"), QString()},
+                                      {QStringLiteral("coliformes_fecais"), QStringLiteral("CF"), QString()},
+                                      {QStringLiteral("Ponto"), QStringLiteral("Ponto"), QString()}},
+                                     {});
+    ShortenFieldNames(choices, table);
+    const QByteArray body = bodyTemplate(choices, table);
+    EXPECT_EQ(body, kMark + "<tr>\r\n" + numberCell("COLIFORMES", 3) + numberCell("COLIFORM_1", 3) +
+                        numberCell("PONTO", 3) + numberCell("PROF.", 2) + textCell("PONTO_1") + textCell("HORA") +
+                        dateCell("DATA") + "</tr>\r\n");
+}
+
+TEST(HtmlTemplates, WrittenIntoTheTemplatesFolderAndReplacedByALaterRun)
+{
+    QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    ShapeTable table = parameterTable(QStringLiteral("ph"), QStringLiteral("pH"), QString(), {});
+    Choices choices =
+        choicesFor(kindParameter(), {QStringLiteral("UMEK")}, QStringLiteral("ph"), QString(), folder.path());
+    ShortenFieldNames(choices, table);
+    WriteTemplates(1, choices, table);
+    EXPECT_EQ(filesIn(folder.path()), QStringList({"ph_Header.html", "ph_body.html"}));
+    EXPECT_EQ(readAll(QDir(folder.path()).filePath("ph_Header.html")), headerTemplate(choices, table));
+    EXPECT_EQ(readAll(QDir(folder.path()).filePath("ph_body.html")), bodyTemplate(choices, table));
+
+    choices.Promoters = {QStringLiteral("TARVOSEL")};
+    WriteTemplates(1, choices, table);
+    EXPECT_EQ(filesIn(folder.path()), QStringList({"ph_Header.html", "ph_body.html"}));
+    const QByteArray body = readAll(QDir(folder.path()).filePath("ph_body.html"));
+    EXPECT_EQ(body, bodyTemplate(choices, table));
+    EXPECT_TRUE(body.contains("[LABORATORI]"));
+    EXPECT_FALSE(body.contains("[PROMOTOR]"));
+}
+
+} // namespace
