@@ -4,7 +4,9 @@
 -- Dates are kept as 'YYYY-MM-DD' text, times of day as 'HH:MM:SS' and date-times as
 -- 'YYYY-MM-DD HH:MM:SS'. The DATE, TIME and DATETIME type names give these columns NUMERIC
 -- affinity, which leaves such texts as they are (none of them reads as a number), and let the
--- Qt driver and other readers see what the column holds.
+-- Qt driver and other readers see what the column holds. Bind a day as a QDate (stored
+-- 'YYYY-MM-DD'), but times and date-times as text: the Qt driver writes a bound QTime with
+-- milliseconds and a bound QDateTime with a 'T' and milliseconds, which compare unequal.
 --
 -- Single-column integer keys are INTEGER PRIMARY KEY, so they are the row identifier: the
 -- cheapest lookup SQLite has, and Shapes.Shape_ID is assigned by the database on insert.

@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
+#include <QSqlQuery>
 #include <QSqlRecord>
 
 namespace cartolin {
@@ -109,6 +110,8 @@ void Database::open(const QString& source, const std::function<void(int, int)>& 
 void Database::openSqlite(const QString& path)
 {
     const QFileInfo info(path);
+    if (!path.isEmpty() && info.isDir())
+        throw Error(QStringLiteral("Cannot open the database '%1': it is a folder, not a file.").arg(path));
     if (path.isEmpty() || !info.isFile())
         throw Error(QStringLiteral("Cannot open the database '%1': no such file.").arg(path));
     if (!hasSqliteHeader(path))
@@ -124,6 +127,23 @@ void Database::openSqlite(const QString& path)
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase(connectionName_);
         throw Error(QStringLiteral("Cannot open the database '%1': %2").arg(path, reason));
+    }
+    // SQLite reads the file only when asked: read its list of tables now, so that a damaged file
+    // is reported as damaged and not as a database that lacks the Brinestore tables.
+    QString damage;
+    {
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
+            damage = probe.lastError().text().trimmed();
+            if (damage.isEmpty())
+                damage = QStringLiteral("the file cannot be read");
+        }
+    }
+    if (!damage.isEmpty()) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName_);
+        throw Error(QStringLiteral("Cannot open the database '%1': %2").arg(path, damage));
     }
     adopt(db, Kind::SQLite, false, path);
 }
