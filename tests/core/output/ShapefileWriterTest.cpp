@@ -447,7 +447,13 @@ TEST_F(ShapefileWriterTest, ASecondShapeOfTheSameNameReplacesTheFirstAndAFailedO
         tooMany.append({QStringLiteral("P%1").arg(i), QStringLiteral("P%1").arg(i), QString()});
     QList<double> numbers(5002, 1.0);
     ShapeTable failing = campaignTable(tooMany, {{numbers, {"p", "h"}, QDate(2021, 1, 1), 0, 0}});
-    EXPECT_THROW(CreateShapeFile(1, chosen, failing, ui), Error);
+    try {
+        CreateShapeFile(1, chosen, failing, ui);
+        ADD_FAILURE() << "no error for a table too wide for dBASE";
+    } catch (const Error& error) {
+        EXPECT_TRUE(error.message().contains(QStringLiteral("Could not add the field")))
+            << error.message().toStdString();
+    }
     EXPECT_EQ(filesIn(shapes.path()), before);
     for (int i = 0; i < before.size(); ++i)
         EXPECT_EQ(readAll(QDir(shapes.path()).filePath(before[i])), contents[i]) << before[i].toStdString();
