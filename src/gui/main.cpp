@@ -1,7 +1,36 @@
+// The desktop program: the splash window, then the wizard, then the main window and its run.
+// "cartolin --sf-test" runs the string functions' interactive self-test instead.
+#include "ui/Defaults.h"
+#include "ui/Dialogs.h"
+#include "ui/SfTest.h"
+#include "ui/SplashWindow.h"
+#include "wizard/Wizard.h"
+
 #include <QApplication>
+
+#ifndef CARTOLIN_SAMPLE_DB_DEFAULT
+#define CARTOLIN_SAMPLE_DB_DEFAULT ""
+#endif
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
-    return 0;
+    QApplication::setApplicationName(QStringLiteral("Cartolin"));
+    QApplication::setApplicationVersion(QStringLiteral(CARTOLIN_VERSION));
+
+    cartolin::QtDialogs dialogs;
+    if (QApplication::arguments().contains(QStringLiteral("--sf-test"))) {
+        cartolin::SF_Test(dialogs);
+        return 0;
+    }
+
+    // The program ends when the wizard says so, not when a window happens to be the last one shown.
+    QApplication::setQuitOnLastWindowClosed(false);
+    cartolin::Wizard wizard(dialogs, cartolin::platformDefaults(QStringLiteral(CARTOLIN_SAMPLE_DB_DEFAULT)),
+                            [] { QCoreApplication::exit(0); });
+    auto* splash = new cartolin::SplashWindow;
+    QObject::connect(splash, &cartolin::SplashWindow::finished, &wizard, &cartolin::Wizard::start);
+    splash->show();
+    splash->activateWindow();
+    return QApplication::exec();
 }

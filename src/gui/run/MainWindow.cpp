@@ -1,0 +1,290 @@
+#include "run/MainWindow.h"
+
+#include "choices/Choices.h"
+#include "choices/ShapeKinds.h"
+#include "run/RunDriver.h"
+#include "run/ShapeNames.h"
+#include "run/WarningWindow.h"
+#include "ui/AboutWindow.h"
+#include "ui/Dialogs.h"
+#include "ui/Pickers.h"
+#include "ui/Twips.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+namespace cartolin {
+
+namespace {
+
+// Repainting more often than this only slows a large run down.
+constexpr qint64 breathIntervalMs = 50;
+
+template <class W> W* placed(W* widget, const QString& name, double left, double top, double width, double height)
+{
+    widget->setObjectName(name);
+    widget->setGeometry(twipsRect(left, top, width, height, widget));
+    return widget;
+}
+
+QFont msSansSerif(double points, bool bold)
+{
+    QFont font(QStringLiteral("MS Sans Serif"));
+    font.setPointSizeF(points);
+    font.setBold(bold);
+    return font;
+}
+
+} // namespace
+
+MainWindow::MainWindow(Choices& choices, Dialogs& dialogs, const Defaults& defaults)
+    : choices_(choices), dialogs_(dialogs), defaults_(defaults)
+{
+    setObjectName(QStringLiteral("Cartolin"));
+    setWindowTitle(QStringLiteral("Cartolin"));
+
+    // The window's surface above the status bar; every control is placed on it in twips.
+    auto* area = new QWidget(this);
+    area->setFixedSize(twips(10875, this), twips(5010 - 300, this));
+
+    IndexCreation_frame = placed(new QGroupBox(area), QStringLiteral("IndexCreation_frame"), 0, 120, 10815, 4575);
+    IndexCreation_frame->setFont(msSansSerif(8.25, true));
+    QWidget* frame = IndexCreation_frame;
+    const QFont plain = font();
+
+    Label1 =
+        placed(new QLabel(QStringLiteral("Shape File Name(s)"), frame), QStringLiteral("Label1"), 8520, 720, 1455, 255);
+    List1 = placed(new QListWidget(frame), QStringLiteral("List1"), 8520, 1080, 1455, 2595);
+
+    TypeCoordinates_Frame = placed(new QGroupBox(QStringLiteral("Type of Coordinates"), frame),
+                                   QStringLiteral("TypeCoordinates_Frame"), 3120, 960, 3495, 1215);
+    NormalCoordinates_OB = placed(new QRadioButton(QStringLiteral("Normal Coordinates"), TypeCoordinates_Frame),
+                                  QStringLiteral("NormalCoordinates_OB"), 360, 240, 1815, 375);
+    MilitaryCoordinates_OB = placed(new QRadioButton(QStringLiteral("Military Coordinates"), TypeCoordinates_Frame),
+                                    QStringLiteral("MilitaryCoordinates_OB"), 360, 600, 2055, 375);
+    MilitaryCoordinates_OB->setChecked(true);
+
+    Label7 = placed(new QLabel(QStringLiteral("Folder for Shape File"), frame), QStringLiteral("Label7"), 240, 2400,
+                    1215, 375);
+    ShapeFolder_TB[0] =
+        placed(new QLineEdit(defaults_.shapeFolder, frame), QStringLiteral("ShapeFolder_TB"), 1680, 2400, 5535, 285);
+    ShapeFolder_TB[0]->setProperty("index", 0);
+    ShapeFolder_TB[0]->setToolTip(QStringLiteral("Select a destiny folder for shape file"));
+    ShapeBrowser1 =
+        placed(new QPushButton(QStringLiteral("Browse"), frame), QStringLiteral("ShapeBrowser1"), 7320, 2400, 975, 375);
+    ShapeBrowser1->setToolTip(QStringLiteral("Browse for a directory for shape file"));
+
+    Label4 = placed(new QLabel(QStringLiteral("Folder for Templates"), frame), QStringLiteral("Label4"), 240, 3000,
+                    1215, 375);
+    TemplatesFolder_TB = placed(new QLineEdit(defaults_.templatesFolder, frame), QStringLiteral("TemplatesFolder_TB"),
+                                1680, 3000, 5535, 285);
+
+    Back_CB =
+        placed(new QPushButton(QStringLiteral("<< Back"), frame), QStringLiteral("Back_CB"), 2640, 3960, 1815, 495);
+    CancelButton =
+        placed(new QPushButton(QStringLiteral("Close"), frame), QStringLiteral("CancelButton"), 7080, 3960, 1455, 495);
+    About = placed(new QPushButton(QStringLiteral("About"), frame), QStringLiteral("About"), 9480, 240, 1095, 375);
+    About->setToolTip(QStringLiteral("About Talvik Cartolin"));
+    // The frame's bold face is for its own caption; what it holds keeps the window's font.
+    for (QWidget* child : frame->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        child->setFont(plain);
+
+    ShapeBrowser2 =
+        placed(new QPushButton(QStringLiteral("Browse"), area), QStringLiteral("ShapeBrowser2"), 7320, 3120, 975, 375);
+    ShapeBrowser2->setToolTip(QStringLiteral("Browse for a directory for shape file"));
+    Command1 = placed(new QPushButton(QStringLiteral("Create Shape File"), area), QStringLiteral("Command1"), 4560,
+                      4080, 2415, 495);
+    Command1->setToolTip(QStringLiteral("Create Shape File"));
+    Command1->setFont(msSansSerif(12, true));
+
+    StatusBar2 = new QStatusBar(this);
+    StatusBar2->setObjectName(QStringLiteral("StatusBar2"));
+    StatusBar2->setSizeGripEnabled(false);
+    StatusBar2->setFixedHeight(twips(300, this));
+    const int widths[] = {2180, 2100, 2100, 2000, 2000};
+    for (size_t i = 0; i < panels_.size(); ++i) {
+        auto* label = new QLabel(StatusBar2);
+        label->setObjectName(QStringLiteral("Panel%1").arg(i + 1));
+        label->setFixedWidth(twips(widths[i], this));
+        label->setFrameStyle(QFrame::Panel | QFrame::Sunken);
+        StatusBar2->addWidget(label);
+        panels_[i] = label;
+    }
+    ProgressBar2 = new QProgressBar(this);
+    ProgressBar2->setObjectName(QStringLiteral("ProgressBar2"));
+    ProgressBar1 = new QProgressBar(this);
+    ProgressBar1->setObjectName(QStringLiteral("ProgressBar1"));
+    for (QProgressBar* bar : {ProgressBar2, ProgressBar1}) {
+        bar->setRange(0, 100);
+        bar->setValue(0);
+        bar->setTextVisible(false);
+        bar->hide();
+    }
+
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    layout->addWidget(area);
+    layout->addWidget(StatusBar2);
+    layout->setSizeConstraint(QLayout::SetFixedSize);
+
+    connect(Command1, &QPushButton::clicked, this, &MainWindow::createShapeFiles);
+    connect(ShapeBrowser1, &QPushButton::clicked, this, &MainWindow::browseShapeFolder);
+    connect(ShapeBrowser2, &QPushButton::clicked, this, &MainWindow::browseTemplatesFolder);
+    connect(About, &QPushButton::clicked, this, &MainWindow::showAbout);
+}
+
+void MainWindow::load()
+{
+    fillShapeNames(choices_);
+    for (int i = 1; i <= choices_.ShapeCount; ++i)
+        List1->addItem(choices_.ShapeNames(i) + QStringLiteral(".shp"));
+    MoveProgressBarIntoPanel(ProgressBar2, StatusBar2, 2);
+    MoveProgressBarIntoPanel(ProgressBar1, StatusBar2, 3);
+}
+
+void MainWindow::MoveProgressBarIntoPanel(QProgressBar* pb, QStatusBar* sb, int pnlIndex)
+{
+    QLabel* target = panel(pnlIndex);
+    Q_ASSERT(target->parentWidget() == sb);
+    const int border = 2;
+    target->setFrameStyle(QFrame::NoFrame);
+    // The bar lives inside the panel, so it follows the panel wherever the status bar puts it.
+    auto* layout = new QHBoxLayout(target);
+    layout->setContentsMargins(0, border, 0, 0);
+    layout->addWidget(pb);
+    pb->show();
+    pb->raise();
+}
+
+void MainWindow::setStatusText(int number, const QString& text)
+{
+    if (number >= 1 && number <= static_cast<int>(panels_.size()))
+        panel(number)->setText(text);
+}
+
+QProgressBar* MainWindow::progressBar(Bar bar) const
+{
+    return bar == Bar::Gathering ? ProgressBar2 : ProgressBar1;
+}
+
+void MainWindow::setProgressMax(Bar bar, float value)
+{
+    progressBar(bar)->setMaximum(qRound(value));
+}
+
+void MainWindow::setProgressMin(Bar bar, float value)
+{
+    progressBar(bar)->setMinimum(qRound(value));
+}
+
+void MainWindow::setProgressValue(Bar bar, float value)
+{
+    QProgressBar* target = progressBar(bar);
+    target->setValue(qBound(target->minimum(), qRound(value), target->maximum()));
+}
+
+void MainWindow::inform(const QString& text, const QString& title)
+{
+    dialogs_.inform(text, title);
+}
+
+bool MainWindow::askYesNo(const QString& text, const QString& title)
+{
+    return dialogs_.askYesNo(text, title);
+}
+
+void MainWindow::showWarning(const QString& text)
+{
+    // A warning that comes while the window is still open changes nothing: no new text, no new timer.
+    if (const WarningWindow* open = warning_.data(); open && open->isVisible())
+        return;
+    warning_ = new WarningWindow(text, this);
+    warning_->show();
+}
+
+void MainWindow::breathe()
+{
+    if (sinceBreath_.isValid() && sinceBreath_.elapsed() < breathIntervalMs)
+        return;
+    QCoreApplication::processEvents();
+    repaint();
+    sinceBreath_.restart();
+}
+
+void MainWindow::endProgram()
+{
+    emit endRequested();
+}
+
+void MainWindow::setRunning(bool running)
+{
+    running_ = running;
+    for (QWidget* control :
+         std::initializer_list<QWidget*>{Command1, Back_CB, CancelButton, NormalCoordinates_OB, MilitaryCoordinates_OB})
+        control->setEnabled(!running);
+}
+
+// Our own suggestion of folders under the home folder is made on the first run that uses it.
+void MainWindow::makeDefaultFolders() const
+{
+    if (!defaults_.createFoldersOnRun)
+        return;
+    const std::pair<QString, QString> folders[] = {{ShapeFolder_TB[0]->text(), defaults_.shapeFolder},
+                                                   {TemplatesFolder_TB->text(), defaults_.templatesFolder}};
+    for (const auto& [shown, suggested] : folders)
+        if (!shown.isEmpty() && shown == suggested && !QDir(shown).exists())
+            QDir().mkpath(shown);
+}
+
+void MainWindow::createShapeFiles()
+{
+    if (running_)
+        return;
+    RunInputs inputs;
+    inputs.shapeFolder = ShapeFolder_TB[0]->text();
+    inputs.templatesFolder = TemplatesFolder_TB->text();
+    inputs.coordinateType = [this] {
+        return MilitaryCoordinates_OB->isChecked() ? coordinatesMilitary() : coordinatesNormal();
+    };
+    makeDefaultFolders();
+    setRunning(true);
+    sinceBreath_.invalidate();
+    // A run that starts ends the program itself (endProgram); one that does not start leaves
+    // the window as it was.
+    if (runShapes(choices_, inputs, *this) == RunOutcome::NotStarted)
+        setRunning(false);
+}
+
+void MainWindow::browseShapeFolder()
+{
+    PickFolder(choices_, dialogs_);
+    ShapeFolder_TB[0]->setText(choices_.PickedFolder);
+}
+
+void MainWindow::browseTemplatesFolder()
+{
+    PickFolder(choices_, dialogs_);
+    TemplatesFolder_TB->setText(choices_.PickedFolder);
+}
+
+void MainWindow::showAbout()
+{
+    if (!about_)
+        about_ = new AboutWindow(dialogs_, this);
+    about_->show();
+    about_->raise();
+    about_->activateWindow();
+}
+
+} // namespace cartolin

@@ -1,0 +1,104 @@
+#pragma once
+
+#include "run/FrontEnd.h"
+#include "ui/Defaults.h"
+#include "ui/FormWindow.h"
+
+#include <QElapsedTimer>
+#include <QPointer>
+#include <array>
+
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QProgressBar;
+class QPushButton;
+class QRadioButton;
+class QStatusBar;
+
+namespace cartolin {
+
+struct Choices;
+class Dialogs;
+class AboutWindow;
+class WarningWindow;
+
+// The main window "Cartolin": the shapes about to be made, the two folders, the kind of
+// coordinates, and the status bar in which a run shows its progress. It is the run's front end.
+class MainWindow : public FormWindow, public FrontEnd {
+    Q_OBJECT
+  public:
+    MainWindow(Choices& choices, Dialogs& dialogs, const Defaults& defaults);
+
+    QGroupBox* IndexCreation_frame;
+    QLabel* Label1;
+    QListWidget* List1;
+    QGroupBox* TypeCoordinates_Frame;
+    QRadioButton* NormalCoordinates_OB;
+    QRadioButton* MilitaryCoordinates_OB;
+    QLabel* Label7;
+    std::array<QLineEdit*, 1> ShapeFolder_TB;
+    QPushButton* ShapeBrowser1;
+    QLabel* Label4;
+    QLineEdit* TemplatesFolder_TB;
+    QPushButton* Back_CB;
+    QPushButton* CancelButton;
+    QPushButton* About;
+    QPushButton* ShapeBrowser2;
+    QPushButton* Command1;
+    QStatusBar* StatusBar2;
+    QProgressBar* ProgressBar2; // gathering, in panel 2
+    QProgressBar* ProgressBar1; // writing, in panel 3
+
+    // Form_Load: names the shapes, lists them and lays the progress bars into their panels.
+    void load();
+
+    // The panel (1 to 5) of the status bar.
+    QLabel* panel(int number) const { return panels_.at(static_cast<size_t>(number - 1)); }
+    // Lays a progress bar over a panel of the status bar, without the panel's bevel.
+    void MoveProgressBarIntoPanel(QProgressBar* pb, QStatusBar* sb, int pnlIndex);
+
+    bool isRunning() const { return running_; }
+    // The open warning window, if any.
+    WarningWindow* warningWindow() const { return warning_; }
+    AboutWindow* aboutWindow() const { return about_; }
+
+    // FrontEnd
+    void setStatusText(int panel, const QString& text) override;
+    void setProgressMax(Bar bar, float value) override;
+    void setProgressMin(Bar bar, float value) override;
+    void setProgressValue(Bar bar, float value) override;
+    void inform(const QString& text, const QString& title) override;
+    bool askYesNo(const QString& text, const QString& title) override;
+    void showWarning(const QString& text) override;
+    void breathe() override;
+    void endProgram() override;
+
+  public slots:
+    // "Create Shape File": the run.
+    void createShapeFiles();
+    void browseShapeFolder();
+    void browseTemplatesFolder();
+    void showAbout();
+
+  signals:
+    // The run has ended the program.
+    void endRequested();
+
+  private:
+    QProgressBar* progressBar(Bar bar) const;
+    void setRunning(bool running);
+    void makeDefaultFolders() const;
+
+    Choices& choices_;
+    Dialogs& dialogs_;
+    Defaults defaults_;
+    std::array<QLabel*, 5> panels_{};
+    bool running_ = false;
+    QElapsedTimer sinceBreath_;
+    QPointer<WarningWindow> warning_;
+    QPointer<AboutWindow> about_;
+};
+
+} // namespace cartolin

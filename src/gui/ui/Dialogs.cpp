@@ -1,0 +1,75 @@
+#include "ui/Dialogs.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QInputDialog>
+#include <QMessageBox>
+
+namespace cartolin {
+
+namespace {
+
+// Texts built for message boxes may separate their lines by a lone carriage return; a label
+// only breaks lines at line feeds.
+QString displayText(QString text)
+{
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    text.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return text;
+}
+
+QWidget* activeOwner()
+{
+    return QApplication::activeWindow();
+}
+
+} // namespace
+
+QString fileFilter(const QString& extension)
+{
+    QString filter = extension + QStringLiteral(" Files (*.") + extension + QStringLiteral(")");
+    const QString others[] = {QStringLiteral("Access Files (*.accdb)"), QStringLiteral("SQLite Files (*.sqlite *.db)")};
+    for (const QString& other : others)
+        if (!other.contains(QStringLiteral("*.") + extension + QLatin1Char(')')))
+            filter += QStringLiteral(";;") + other;
+    return filter;
+}
+
+void QtDialogs::inform(const QString& text, const QString& title)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, displayText(text), QMessageBox::Ok, activeOwner());
+    box.exec();
+}
+
+bool QtDialogs::askYesNo(const QString& text, const QString& title)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, displayText(text), QMessageBox::Yes | QMessageBox::No, activeOwner());
+    box.setDefaultButton(QMessageBox::Yes);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QString> QtDialogs::pickFile(QWidget* owner, const QString& extension)
+{
+    const QString path =
+        QFileDialog::getOpenFileName(owner, QStringLiteral("Select File"), QDir::currentPath(), fileFilter(extension));
+    if (path.isEmpty())
+        return std::nullopt;
+    return QDir::toNativeSeparators(path);
+}
+
+QString QtDialogs::pickFolder()
+{
+    const QString folder =
+        QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Select Directory"), QDir::currentPath());
+    return folder.isEmpty() ? QString() : QDir::toNativeSeparators(folder);
+}
+
+QString QtDialogs::inputText(const QString& prompt, const QString& title)
+{
+    bool ok = false;
+    const QString text = QInputDialog::getText(activeOwner(), title, prompt, QLineEdit::Normal, QString(), &ok);
+    return ok ? text : QString();
+}
+
+} // namespace cartolin

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "wizard/WizardForm.h"
+
+class QComboBox;
+class QGroupBox;
+
+namespace cartolin {
+
+// The campaign type of the one chosen promoter (kind "Campanha").
+class CampaignForm : public WizardForm {
+    Q_OBJECT
+  public:
+    CampaignForm(Choices& choices, Dialogs& dialogs);
+
+    QGroupBox* Frame1;
+    QComboBox* CampaignTypes_CB;
+    QPushButton* Command1;
+
+    static QString placeholder() { return QStringLiteral("****Type of Campaign****"); }
+
+    void load() override;
+    bool next() override;
+};
+
+} // namespace cartolin

@@ -1,0 +1,51 @@
+#include "wizard/DayForm.h"
+
+#include "choices/Choices.h"
+#include "choices/ShapeKinds.h"
+#include "ui/Dialogs.h"
+#include "wizard/TwoListPicker.h"
+#include "wizard/WizardQueries.h"
+
+#include <QLocale>
+#include <QVBoxLayout>
+
+namespace cartolin {
+
+QString dayText(const QDate& day)
+{
+    return QLocale().toString(day, QLocale::ShortFormat);
+}
+
+DayForm::DayForm(Choices& choices, Dialogs& dialogs)
+    : WizardForm(choices, dialogs, QStringLiteral("DayForm"), QStringLiteral("Cartolin"))
+{
+    Frame1 = new TwoListPicker(QStringLiteral("Frame1"),
+                               QStringLiteral("Pick the day(s) with the desired values for shapefile"), this);
+    content_->addWidget(Frame1);
+    addButtonRow(QStringLiteral("Command1"), QStringLiteral("Next >>"), true);
+    Command1 = nextButton();
+}
+
+void DayForm::load()
+{
+    for (const QDate& day : listDays(*choices_.Connection, choices_.CampaignTypeName, choices_.Promoters(1)))
+        Frame1->addCandidate(dayText(day), day);
+}
+
+bool DayForm::next()
+{
+    const QList<QVariant> chosen = Frame1->chosenValues();
+    if (chosen.isEmpty()) {
+        dialogs_.inform(QStringLiteral("Pick the day(s) with the desired values for shapefile"), applicationTitle());
+        return false;
+    }
+    QList<QDate> days;
+    for (const QVariant& value : chosen)
+        days << value.toDate();
+    choices_.ShapeCount = static_cast<int>(days.size());
+    choices_.Days.assign(days);
+    choices_.ShapeNames = OneBasedList<QString>(choices_.ShapeCount);
+    return true;
+}
+
+} // namespace cartolin

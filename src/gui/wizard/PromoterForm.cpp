@@ -1,0 +1,52 @@
+#include "wizard/PromoterForm.h"
+
+#include "choices/Choices.h"
+#include "choices/ShapeKinds.h"
+#include "ui/Dialogs.h"
+#include "wizard/TwoListPicker.h"
+#include "wizard/WizardQueries.h"
+
+#include <QListWidget>
+#include <QVBoxLayout>
+
+namespace cartolin {
+
+PromoterForm::PromoterForm(Choices& choices, Dialogs& dialogs)
+    : WizardForm(choices, dialogs, QStringLiteral("PromoterForm"), QStringLiteral("Cartolin"))
+{
+    Frame2 = new TwoListPicker(QStringLiteral("Frame2"), QStringLiteral("Pick a Promoter:"), this);
+    Frame2->setAddTest([this] { return admitPromoter(); });
+    content_->addWidget(Frame2);
+    addButtonRow(QStringLiteral("OKButton"), QStringLiteral("Next  >>"), true);
+    OKButton = nextButton();
+}
+
+void PromoterForm::load()
+{
+    for (const QString& name : listPromoters(*choices_.Connection, choices_.SystemName))
+        Frame2->addCandidate(name);
+}
+
+// Asked once for every selected entry, with the choice as it stands at that moment.
+bool PromoterForm::admitPromoter()
+{
+    if (choices_.ShapeKind == kindCampaign() && Frame2->List2->count() >= 1) {
+        dialogs_.inform(QStringLiteral("For Campaign Shapes, you must pick only one Promoter"), applicationTitle());
+        return false;
+    }
+    return true;
+}
+
+bool PromoterForm::next()
+{
+    const QStringList chosen = Frame2->chosenTexts();
+    if (chosen.isEmpty()) {
+        dialogs_.inform(QStringLiteral("Pick a promoter"), applicationTitle());
+        return false;
+    }
+    choices_.PromoterCount = static_cast<int>(chosen.size());
+    choices_.Promoters.assign(chosen);
+    return true;
+}
+
+} // namespace cartolin

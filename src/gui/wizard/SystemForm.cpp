@@ -1,0 +1,43 @@
+#include "wizard/SystemForm.h"
+
+#include "choices/Choices.h"
+#include "choices/ShapeKinds.h"
+#include "ui/Dialogs.h"
+#include "wizard/ComboBoxes.h"
+#include "wizard/WizardQueries.h"
+
+#include <QGroupBox>
+#include <QVBoxLayout>
+
+namespace cartolin {
+
+SystemForm::SystemForm(Choices& choices, Dialogs& dialogs)
+    : WizardForm(choices, dialogs, QStringLiteral("SystemForm"), QStringLiteral("System"))
+{
+    Frame1 = new QGroupBox(QStringLiteral("Pick a System:"), this);
+    Frame1->setObjectName(QStringLiteral("Frame1"));
+    Systems_CB = makeEditableCombo(QStringLiteral("Systems_CB"), Frame1);
+    auto* frame = new QVBoxLayout(Frame1);
+    frame->addWidget(Systems_CB);
+    content_->addWidget(Frame1);
+    addButtonRow(QStringLiteral("OKButton"), QStringLiteral("Next >>"), true);
+    OKButton = nextButton();
+}
+
+void SystemForm::load()
+{
+    fillCombo(*Systems_CB, listSystems(*choices_.Connection), placeholder());
+}
+
+bool SystemForm::next()
+{
+    const QString text = Systems_CB->currentText();
+    if (text == placeholder()) {
+        dialogs_.inform(QStringLiteral("Pick a system for the shapefile"), applicationTitle());
+        return false;
+    }
+    choices_.SystemName = text;
+    return true;
+}
+
+} // namespace cartolin

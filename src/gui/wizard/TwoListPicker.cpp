@@ -1,0 +1,97 @@
+#include "wizard/TwoListPicker.h"
+
+#include <QGridLayout>
+#include <QListWidget>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace cartolin {
+
+namespace {
+
+QListWidget* makeList(const QString& name, QWidget* parent)
+{
+    auto* list = new QListWidget(parent);
+    list->setObjectName(name);
+    list->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    list->setSortingEnabled(false);
+    return list;
+}
+
+} // namespace
+
+TwoListPicker::TwoListPicker(const QString& frameName, const QString& caption, QWidget* parent)
+    : QGroupBox(caption, parent)
+{
+    setObjectName(frameName);
+    List1 = makeList(QStringLiteral("List1"), this);
+    List2 = makeList(QStringLiteral("List2"), this);
+    AddButton = new QPushButton(QStringLiteral(">>>>"), this);
+    AddButton->setObjectName(QStringLiteral("AddButton"));
+    RemoveButton = new QPushButton(QStringLiteral("<<<<"), this);
+    RemoveButton->setObjectName(QStringLiteral("RemoveButton"));
+
+    auto* buttons = new QVBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(AddButton);
+    buttons->addWidget(RemoveButton);
+    buttons->addStretch();
+    auto* layout = new QHBoxLayout(this);
+    layout->addWidget(List1, 1);
+    layout->addLayout(buttons);
+    layout->addWidget(List2, 1);
+
+    connect(AddButton, &QPushButton::clicked, this, &TwoListPicker::add);
+    connect(RemoveButton, &QPushButton::clicked, this, &TwoListPicker::remove);
+}
+
+void TwoListPicker::addCandidate(const QString& text, const QVariant& value)
+{
+    auto* item = new QListWidgetItem(text);
+    if (value.isValid())
+        item->setData(Qt::UserRole, value);
+    List1->addItem(item);
+}
+
+QStringList TwoListPicker::chosenTexts() const
+{
+    QStringList texts;
+    for (int i = 0; i < List2->count(); ++i)
+        texts << List2->item(i)->text();
+    return texts;
+}
+
+QList<QVariant> TwoListPicker::chosenValues() const
+{
+    QList<QVariant> values;
+    for (int i = 0; i < List2->count(); ++i)
+        values << List2->item(i)->data(Qt::UserRole);
+    return values;
+}
+
+void TwoListPicker::moveSelected(QListWidget& source, QListWidget& target, const std::function<bool()>& admit)
+{
+    if (source.currentRow() < 0)
+        return;
+    for (int i = source.count() - 1; i >= 0; --i) {
+        if (!source.item(i)->isSelected())
+            continue;
+        if (admit && !admit())
+            continue;
+        QListWidgetItem* item = source.takeItem(i);
+        target.addItem(item);
+        item->setSelected(false);
+    }
+}
+
+void TwoListPicker::add()
+{
+    moveSelected(*List1, *List2, addTest_);
+}
+
+void TwoListPicker::remove()
+{
+    moveSelected(*List2, *List1);
+}
+
+} // namespace cartolin

@@ -1,0 +1,379 @@
+#include "wizard/Wizard.h"
+
+#include "choices/Error.h"
+#include "choices/ShapeKinds.h"
+#include "run/MainWindow.h"
+#include "run/WarningWindow.h"
+#include "ui/AboutWindow.h"
+#include "ui/Dialogs.h"
+#include "wizard/CampaignForm.h"
+#include "wizard/DayForm.h"
+#include "wizard/ParameterForm.h"
+#include "wizard/PromoterForm.h"
+#include "wizard/SystemForm.h"
+#include "wizard/TypeForm.h"
+
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <exception>
+#include <stdexcept>
+
+namespace cartolin {
+
+namespace {
+
+size_t slot(Wizard::Step step)
+{
+    return static_cast<size_t>(step);
+}
+
+WizardForm* makeForm(Wizard::Step step, Choices& choices, Dialogs& dialogs, const Defaults& defaults)
+{
+    switch (step) {
+    case Wizard::Step::Type:
+        return new TypeForm(choices, dialogs, defaults.dataSource);
+    case Wizard::Step::System:
+        return new SystemForm(choices, dialogs);
+    case Wizard::Step::Promoter:
+        return new PromoterForm(choices, dialogs);
+    case Wizard::Step::Campaign:
+        return new CampaignForm(choices, dialogs);
+    case Wizard::Step::Day:
+        return new DayForm(choices, dialogs);
+    case Wizard::Step::Parameter:
+        return new ParameterForm(choices, dialogs);
+    case Wizard::Step::Main:
+        break;
+    }
+    throw std::logic_error("the main window is not a wizard form");
+}
+
+} // namespace
+
+Wizard::Wizard(Dialogs& dialogs, Defaults defaults, std::function<void()> quit)
+    : dialogs_(dialogs), defaults_(std::move(defaults)), quit_(std::move(quit))
+{
+}
+
+Wizard::~Wizard()
+{
+    // The main window first: it may hold the warning and about windows.
+    for (auto it = windows_.rbegin(); it != windows_.rend(); ++it)
+        delete it->data();
+    for (const auto& window : unloaded_)
+        delete window.data();
+}
+
+void Wizard::start()
+{
+    guarded([&] { show(Step::Type); });
+}
+
+template <class Handler> void Wizard::guarded(Handler&& handler)
+{
+    QString failure;
+    try {
+        handler();
+        return;
+    } catch (const Error& error) {
+        failure = error.message();
+    } catch (const std::exception& error) {
+        failure = QString::fromLocal8Bit(error.what());
+    }
+    dialogs_.inform(failure, applicationTitle());
+    releaseConnection();
+    endProgram();
+}
+
+Wizard::State Wizard::state(Step step) const
+{
+    const FormWindow* window = windows_[slot(step)];
+    if (!window)
+        return State::NotLoaded;
+    return window->isVisible() ? State::Visible : State::Hidden;
+}
+
+QWidget* Wizard::window(Step step) const
+{
+    return windows_[slot(step)];
+}
+
+TypeForm* Wizard::typeForm() const
+{
+    return static_cast<TypeForm*>(windows_[slot(Step::Type)].data());
+}
+SystemForm* Wizard::systemForm() const
+{
+    return static_cast<SystemForm*>(windows_[slot(Step::System)].data());
+}
+PromoterForm* Wizard::promoterForm() const
+{
+    return static_cast<PromoterForm*>(windows_[slot(Step::Promoter)].data());
+}
+CampaignForm* Wizard::campaignForm() const
+{
+    return static_cast<CampaignForm*>(windows_[slot(Step::Campaign)].data());
+}
+DayForm* Wizard::dayForm() const
+{
+    return static_cast<DayForm*>(windows_[slot(Step::Day)].data());
+}
+ParameterForm* Wizard::parameterForm() const
+{
+    return static_cast<ParameterForm*>(windows_[slot(Step::Parameter)].data());
+}
+MainWindow* Wizard::mainWindow() const
+{
+    return static_cast<MainWindow*>(windows_[slot(Step::Main)].data());
+}
+
+FormWindow* Wizard::create(Step step)
+{
+    if (step == Step::Main) {
+        auto* window = new MainWindow(choices_, dialogs_, defaults_);
+        connect(window->Back_CB, &QPushButton::clicked, this, [this] { back(Step::Main); });
+        connect(window->CancelButton, &QPushButton::clicked, this, [this] { close(Step::Main); });
+        connect(window, &FormWindow::closeBoxClicked, this, [this] { close(Step::Main); });
+        connect(window, &MainWindow::endRequested, this, &Wizard::endProgram);
+        return window;
+    }
+    WizardForm* form = makeForm(step, choices_, dialogs_, defaults_);
+    connect(form->nextButton(), &QPushButton::clicked, this, [this, step] { next(step); });
+    if (form->Back_CB)
+        connect(form->Back_CB, &QPushButton::clicked, this, [this, step] { back(step); });
+    connect(form->CancelButton, &QPushButton::clicked, this, [this, step] { close(step); });
+    connect(form, &FormWindow::closeBoxClicked, this, [this, step] { close(step); });
+    return form;
+}
+
+FormWindow* Wizard::load(Step step)
+{
+    FormWindow* window = create(step);
+    try {
+        if (step == Step::Main)
+            static_cast<MainWindow*>(window)->load();
+        else
+            static_cast<WizardForm*>(window)->load();
+    } catch (...) {
+        delete window;
+        throw;
+    }
+    windows_[slot(step)] = window;
+    return window;
+}
+
+void Wizard::show(Step step)
+{
+    FormWindow* window = windows_[slot(step)];
+    if (!window)
+        window = load(step);
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void Wizard::hide(Step step)
+{
+    if (FormWindow* window = windows_[slot(step)])
+        window->hide();
+}
+
+void Wizard::unload(Step step)
+{
+    FormWindow* window = windows_[slot(step)];
+    if (!window)
+        return;
+    windows_[slot(step)] = nullptr;
+    window->allowClose();
+    window->hide();
+    // The window may be running the handler that unloads it.
+    window->deleteLater();
+    unloaded_.emplace_back(window);
+}
+
+void Wizard::next(Step step)
+{
+    if (ended_ || state(step) == State::NotLoaded)
+        return;
+    guarded([&] {
+        switch (step) {
+        case Step::Type:
+            nextFromTypeForm();
+            return;
+        case Step::System:
+            if (systemForm()->next()) {
+                hide(Step::System);
+                show(Step::Promoter);
+            }
+            return;
+        case Step::Promoter:
+            if (promoterForm()->next()) {
+                hide(Step::Promoter);
+                show(choices_.ShapeKind == kindCampaign() ? Step::Campaign : Step::Parameter);
+            }
+            return;
+        case Step::Campaign:
+            if (campaignForm()->next()) {
+                hide(Step::Campaign);
+                show(Step::Day);
+            }
+            return;
+        case Step::Day:
+            if (dayForm()->next()) {
+                hide(Step::Day);
+                show(Step::Main);
+            }
+            return;
+        case Step::Parameter:
+            if (parameterForm()->next()) {
+                hide(Step::Parameter);
+                show(Step::Main);
+            }
+            return;
+        case Step::Main:
+            return;
+        }
+    });
+}
+
+// A second pass with the same data source keeps the connection and SystemForm as they are; another
+// data source replaces the connection and SystemForm lists that database's systems.
+void Wizard::nextFromTypeForm()
+{
+    TypeForm* form = typeForm();
+    if (!form->next())
+        return;
+    const QString source = form->Vessamo_DataSourceFile_TB->text();
+    const bool wasOpen = choices_.Connection && choices_.Connection->isOpen();
+    if (!wasOpen || source != openedSource_) {
+        if (!openDataSource(source))
+            return;
+        if (wasOpen && systemForm())
+            systemForm()->load();
+    }
+    choices_.DataSourceFile = source;
+    choices_.ShapeKind = form->shapeKind();
+    hide(Step::Type);
+    show(Step::System);
+}
+
+// A data source that cannot be opened is reported and the user stays on TypeForm to pick
+// another; an open connection is only replaced by one that opened.
+bool Wizard::openDataSource(const QString& source)
+{
+    auto database = std::make_unique<Database>();
+    QProgressDialog* progress = nullptr;
+    QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    QString failure;
+    try {
+        database->open(source, [&](int done, int total) {
+            if (!progress) {
+                progress =
+                    new QProgressDialog(QStringLiteral("Reading the database..."), QString(), 0, total, typeForm());
+                progress->setWindowModality(Qt::ApplicationModal);
+                progress->setMinimumDuration(500);
+            }
+            progress->setMaximum(total);
+            progress->setValue(done);
+        });
+    } catch (const Error& error) {
+        failure = error.message();
+    }
+    delete progress;
+    QGuiApplication::restoreOverrideCursor();
+    if (!failure.isEmpty()) {
+        dialogs_.inform(failure, applicationTitle());
+        return false;
+    }
+    if (choices_.Connection)
+        choices_.Connection->close();
+    choices_.Connection = std::move(database);
+    openedSource_ = source;
+    return true;
+}
+
+void Wizard::back(Step step)
+{
+    if (ended_ || state(step) == State::NotLoaded)
+        return;
+    guarded([&] {
+        switch (step) {
+        case Step::Type:
+            return;
+        case Step::System:
+            hide(Step::System);
+            show(Step::Type);
+            return;
+        case Step::Promoter:
+            unload(Step::Promoter);
+            show(Step::System);
+            return;
+        case Step::Campaign:
+            unload(Step::Campaign);
+            show(Step::Promoter);
+            return;
+        case Step::Day:
+            unload(Step::Day);
+            show(Step::Campaign);
+            return;
+        case Step::Parameter:
+            unload(Step::Parameter);
+            show(Step::Promoter);
+            return;
+        case Step::Main:
+            if (mainWindow()->isRunning())
+                return;
+            unload(Step::Main);
+            show(choices_.ShapeKind == kindCampaign() ? Step::Day : Step::Parameter);
+            return;
+        }
+    });
+}
+
+void Wizard::close(Step step)
+{
+    if (ended_ || state(step) == State::NotLoaded)
+        return;
+    // A run in progress cannot be interrupted: it ends the program itself when it is done.
+    if (step == Step::Main && mainWindow()->isRunning())
+        return;
+    if (!dialogs_.askYesNo(QStringLiteral("Are you Sure?"), QStringLiteral("Close Cartolin")))
+        return;
+    if (step == Step::Day || step == Step::Parameter || step == Step::Main)
+        releaseConnection();
+    endProgram();
+}
+
+void Wizard::releaseConnection()
+{
+    if (choices_.Connection) {
+        choices_.Connection->close();
+        choices_.Connection.reset();
+    }
+}
+
+void Wizard::endProgram()
+{
+    if (ended_)
+        return;
+    ended_ = true;
+    if (MainWindow* main = mainWindow()) {
+        if (main->warningWindow())
+            main->warningWindow()->close();
+        if (main->aboutWindow())
+            main->aboutWindow()->close();
+    }
+    for (const auto& pointer : windows_) {
+        if (FormWindow* window = pointer.data()) {
+            window->allowClose();
+            window->close();
+        }
+    }
+    emit programEnded();
+    if (quit_)
+        quit_();
+}
+
+} // namespace cartolin

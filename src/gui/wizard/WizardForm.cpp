@@ -1,0 +1,40 @@
+#include "wizard/WizardForm.h"
+
+#include <QHBoxLayout>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace cartolin {
+
+WizardForm::WizardForm(Choices& choices, Dialogs& dialogs, const QString& name, const QString& caption)
+    : choices_(choices), dialogs_(dialogs)
+{
+    setObjectName(name);
+    setWindowTitle(caption);
+    // A fixed dialog border without minimise and maximise boxes.
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+                   Qt::MSWindowsFixedSizeDialogHint);
+    content_ = new QVBoxLayout(this);
+    content_->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+void WizardForm::addButtonRow(const QString& nextName, const QString& nextText, bool withBack)
+{
+    auto* row = new QHBoxLayout;
+    if (withBack) {
+        Back_CB = new QPushButton(QStringLiteral("<< Back"), this);
+        Back_CB->setObjectName(QStringLiteral("Back_CB"));
+        row->addWidget(Back_CB);
+    }
+    row->addStretch();
+    nextButton_ = new QPushButton(nextText, this);
+    nextButton_->setObjectName(nextName);
+    row->addWidget(nextButton_);
+    CancelButton = new QPushButton(QStringLiteral("Close"), this);
+    CancelButton->setObjectName(QStringLiteral("CancelButton"));
+    row->addWidget(CancelButton);
+    content_->addSpacing(8);
+    content_->addLayout(row);
+}
+
+} // namespace cartolin
