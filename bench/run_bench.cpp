@@ -158,9 +158,10 @@ Job campaignJob(cartolin::Database& db)
 void printFigures(int scale, const QString& what, qint64 records, const ChildFigures& f)
 {
     const double perSecond = f.seconds > 0 ? double(records) / f.seconds : 0;
-    std::printf("%6d  %-12s %10lld %9.2f %12.0f %9.2f %9.1f  %s\n", scale, what.toUtf8().constData(),
-                static_cast<long long>(records), f.seconds, perSecond, f.cpuSeconds, double(f.peakKilobytes) / 1024.0,
-                f.exitCode == 0 ? "ok" : "FAILED");
+    const double perCpuSecond = f.cpuSeconds > 0 ? double(records) / f.cpuSeconds : 0;
+    std::printf("%6d  %-12s %10lld %9.2f %12.0f %9.2f %12.0f %9.1f  %s\n", scale, what.toUtf8().constData(),
+                static_cast<long long>(records), f.seconds, perSecond, f.cpuSeconds, perCpuSecond,
+                double(f.peakKilobytes) / 1024.0, f.exitCode == 0 ? "ok" : "FAILED");
     std::fflush(stdout);
 }
 
@@ -182,8 +183,8 @@ int main(int argc, char** argv)
     if (scales.isEmpty())
         scales << 100;
 
-    std::printf("%6s  %-12s %10s %9s %12s %9s %9s\n", "scale", "job", "records", "seconds", "records/s", "cpu s",
-                "peak MB");
+    std::printf("%6s  %-12s %10s %9s %12s %9s %12s %9s\n", "scale", "job", "records", "seconds", "records/s", "cpu s",
+                "records/cpu-s", "peak MB");
     int failures = 0;
     for (const int scale : scales) {
         QTemporaryDir dir;
@@ -222,6 +223,7 @@ int main(int argc, char** argv)
         }
     }
     std::printf("records: analyses made (make-sample) or records of the shape (run); seconds: wall clock of the "
-                "whole command; peak MB: the command's largest resident set.\n");
+                "whole command; cpu s: its user and system time (on a shared machine the wall clock can be several "
+                "times longer); peak MB: the command's largest resident set.\n");
     return failures == 0 ? 0 : 1;
 }
