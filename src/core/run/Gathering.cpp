@@ -11,6 +11,7 @@
 #include "run/ShapeTable.h"
 
 #include <QHash>
+#include <QSet>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
@@ -69,22 +70,99 @@ int columnOf(const QSqlQuery& query, QLatin1String name, QLatin1String table)
     return position;
 }
 
-// An identifier as a key; nullopt for Null or a value that is not a whole number.
-std::optional<qint64> idOf(const QVariant& value)
+// An identifier read from a row: a whole number, Null, or something else (which names no row).
+struct Id {
+    enum class Kind : quint8 { Null, Whole, Other };
+    qint64 value = 0;
+    Kind kind = Kind::Null;
+
+    bool isWhole() const { return kind == Kind::Whole; }
+    QString text() const
+    {
+        switch (kind) {
+        case Kind::Whole:
+            return QString::number(value);
+        case Kind::Null:
+            return u"Null"_s;
+        case Kind::Other:
+            break;
+        }
+        return u"(not a whole number)"_s;
+    }
+};
+
+Id idOf(const QVariant& value)
 {
     if (value.isNull())
-        return std::nullopt;
+        return {};
     bool ok = false;
     const qint64 id = value.toLongLong(&ok);
-    if (!ok)
-        return std::nullopt;
-    return id;
+    return ok ? Id{id, Id::Kind::Whole} : Id{0, Id::Kind::Other};
 }
 
-QString idText(const QVariant& value)
-{
-    return value.toString();
-}
+// Identifier -> position in a table of rows, by open addressing: a million samples cost two flat
+// arrays rather than a million nodes. The first position stored for an identifier stays, as a
+// look-up by identifier finds the first row.
+class IdIndex {
+  public:
+    void insertFirst(qint64 id, int position)
+    {
+        if (2 * (size_ + 1) > static_cast<qsizetype>(positions_.size()))
+            grow();
+        std::size_t slot = slotOf(id);
+        while (positions_[slot] >= 0) {
+            if (keys_[slot] == id)
+                return;
+            slot = (slot + 1) & mask_;
+        }
+        keys_[slot] = id;
+        positions_[slot] = position;
+        ++size_;
+    }
+
+    // The position stored for id, or -1.
+    int find(qint64 id) const
+    {
+        if (size_ == 0)
+            return -1;
+        for (std::size_t slot = slotOf(id);; slot = (slot + 1) & mask_) {
+            if (positions_[slot] < 0)
+                return -1;
+            if (keys_[slot] == id)
+                return positions_[slot];
+        }
+    }
+    int find(const Id& id) const { return id.isWhole() ? find(id.value) : -1; }
+
+  private:
+    std::size_t slotOf(qint64 id) const
+    {
+        return static_cast<std::size_t>((static_cast<quint64>(id) * 0x9E3779B97F4A7C15ull) >> shift_) & mask_;
+    }
+
+    void grow()
+    {
+        const std::vector<qint64> keys = std::move(keys_);
+        const std::vector<int> positions = std::move(positions_);
+        const std::size_t capacity = positions.empty() ? 64 : 2 * positions.size();
+        keys_.assign(capacity, 0);
+        positions_.assign(capacity, -1);
+        mask_ = capacity - 1;
+        shift_ = 64;
+        for (std::size_t c = capacity; c > 1; c >>= 1)
+            --shift_;
+        size_ = 0;
+        for (std::size_t slot = 0; slot < positions.size(); ++slot)
+            if (positions[slot] >= 0)
+                insertFirst(keys[slot], positions[slot]);
+    }
+
+    std::vector<qint64> keys_;
+    std::vector<int> positions_;
+    std::size_t mask_ = 0;
+    int shift_ = 64;
+    qsizetype size_ = 0;
+};
 
 // ---- rows read once per shape ----
 
@@ -106,6 +184,14 @@ TextCell textCell(const QVariant& value)
 struct NamedRows {
     QHash<qint64, TextCell> byId;
     std::optional<TextCell> dash; // the first row whose text is "-"
+
+    const TextCell* find(const Id& id) const
+    {
+        if (!id.isWhole())
+            return nullptr;
+        const auto found = byId.constFind(id.value);
+        return found == byId.cend() ? nullptr : &*found;
+    }
 };
 
 NamedRows loadNamedRows(Database& db, QLatin1String table, QLatin1String idColumn, QLatin1String textColumn,
@@ -117,8 +203,8 @@ NamedRows loadNamedRows(Database& db, QLatin1String table, QLatin1String idColum
     NamedRows rows;
     while (query.next()) {
         const TextCell cell = textCell(query.value(textAt));
-        if (const auto id = idOf(query.value(idAt)); id && !rows.byId.contains(*id))
-            rows.byId.insert(*id, cell);
+        if (const Id id = idOf(query.value(idAt)); id.isWhole() && !rows.byId.contains(id.value))
+            rows.byId.insert(id.value, cell);
         if (!rows.dash && !cell.isNull && cell.text == "-"_L1)
             rows.dash = cell;
     }
@@ -134,49 +220,65 @@ struct PointRow {
     double maxDepth = 0;
 };
 
-// Points by Ponto_ID, with coordinates of the chosen kind already read.
-QHash<qint64, PointRow> loadPoints(Database& db, const QString& text, const QVariantList& values, bool military)
-{
-    QSqlQuery query = open(db, text, values, u"reading the sampling points"_s);
-    const int idAt = columnOf(query, column::Ponto_ID, table::Pontos);
-    const int nameAt = columnOf(query, column::Nome, table::Pontos);
-    const int latAt = columnOf(query, military ? column::LatitudeMilitar : column::Latitude, table::Pontos);
-    const int lonAt = columnOf(query, military ? column::LongitudeMilitar : column::Longitude, table::Pontos);
-    const int depthAt = columnOf(query, column::ProfundidadeMaxima, table::Pontos);
-    QHash<qint64, PointRow> points;
-    while (query.next()) {
-        const auto id = idOf(query.value(idAt));
-        if (!id || points.contains(*id))
-            continue;
-        PointRow point;
-        point.name = textCell(query.value(nameAt));
-        const QVariant lat = query.value(latAt);
-        const QVariant lon = query.value(lonAt);
-        point.hasCoordinates = !lat.isNull() && !lon.isNull();
-        if (point.hasCoordinates) {
-            point.y = readNumber(lat, kCoordinateDecimals);
-            point.x = readNumber(lon, kCoordinateDecimals);
+// The points a shape's samples name, by Ponto_ID, with the coordinates of the chosen kind read.
+// wanted, when given, leaves out every other point.
+class Points {
+  public:
+    Points(Database& db, const QString& text, const QVariantList& values, bool military,
+           const QSet<qint64>* wanted = nullptr)
+    {
+        QSqlQuery query = open(db, text, values, u"reading the sampling points"_s);
+        const int idAt = columnOf(query, column::Ponto_ID, table::Pontos);
+        const int nameAt = columnOf(query, column::Nome, table::Pontos);
+        const int latAt = columnOf(query, military ? column::LatitudeMilitar : column::Latitude, table::Pontos);
+        const int lonAt = columnOf(query, military ? column::LongitudeMilitar : column::Longitude, table::Pontos);
+        const int depthAt = columnOf(query, column::ProfundidadeMaxima, table::Pontos);
+        while (query.next()) {
+            const Id id = idOf(query.value(idAt));
+            if (!id.isWhole() || (wanted && !wanted->contains(id.value)) || byId_.contains(id.value))
+                continue;
+            PointRow point;
+            point.name = textCell(query.value(nameAt));
+            const QVariant lat = query.value(latAt);
+            const QVariant lon = query.value(lonAt);
+            point.hasCoordinates = !lat.isNull() && !lon.isNull();
+            if (point.hasCoordinates) {
+                point.y = readNumber(lat, kCoordinateDecimals);
+                point.x = readNumber(lon, kCoordinateDecimals);
+            }
+            const QVariant depth = query.value(depthAt);
+            point.maxDepthIsNull = depth.isNull();
+            if (!point.maxDepthIsNull)
+                point.maxDepth = readNumber(depth, kValueDecimals);
+            byId_.insert(id.value, point);
         }
-        const QVariant depth = query.value(depthAt);
-        point.maxDepthIsNull = depth.isNull();
-        if (!point.maxDepthIsNull)
-            point.maxDepth = readNumber(depth, kValueDecimals);
-        points.insert(*id, point);
     }
-    return points;
-}
 
-// A sample row as a record uses it. Problems (an unreadable time or date) are kept and raised
-// only when a record reaches the sample.
+    const PointRow* find(const Id& id) const
+    {
+        if (!id.isWhole())
+            return nullptr;
+        const auto found = byId_.constFind(id.value);
+        return found == byId_.cend() ? nullptr : &*found;
+    }
+
+  private:
+    QHash<qint64, PointRow> byId_;
+};
+
+// A sample row as a record uses it, kept small: a parameter shape may hold a million. Problems
+// (an unreadable time or date) are kept and raised only when a record reaches the sample.
 struct SampleRow {
-    QVariant id;
-    QVariant pointId;
-    QVariant promoterId;
-    bool depthIsNull = true;
+    static constexpr qint16 kNullTime = -1;
+    static constexpr qint16 kBadTime = -2;
+
+    Id id;
+    Id point;
+    Id promoter;
     double depth = 0;
-    enum class Time : quint8 { Ok, Null, Unreadable } timeState = Time::Null;
-    QString time; // "HH:mm"; the raw text when unreadable
     QDate day;
+    qint16 minute = kNullTime; // minute of the day of the sampling time
+    bool depthIsNull = true;
     bool dayIsNull = true;
 };
 
@@ -192,24 +294,24 @@ class SampleReader {
     {
     }
 
-    SampleRow read(const QSqlQuery& query) const
+    // The current row of query; badTime receives the text of a time that cannot be read.
+    SampleRow read(const QSqlQuery& query, QString& badTime) const
     {
         SampleRow row;
-        row.id = query.value(idAt_);
-        row.pointId = query.value(pointAt_);
-        row.promoterId = query.value(promoterAt_);
+        row.id = idOf(query.value(idAt_));
+        row.point = idOf(query.value(pointAt_));
+        row.promoter = idOf(query.value(promoterAt_));
         const QVariant depth = query.value(depthAt_);
         row.depthIsNull = depth.isNull();
         if (!row.depthIsNull)
             row.depth = readNumber(depth, kValueDecimals);
         const QVariant time = query.value(timeAt_);
         if (!time.isNull()) {
-            if (const auto text = sample::shortTime(time)) {
-                row.timeState = SampleRow::Time::Ok;
-                row.time = *text;
+            if (const auto minute = sample::minuteOfDay(time)) {
+                row.minute = static_cast<qint16>(*minute);
             } else {
-                row.timeState = SampleRow::Time::Unreadable;
-                row.time = time.toString();
+                row.minute = SampleRow::kBadTime;
+                badTime = time.toString();
             }
         }
         const QVariant day = query.value(dayAt_);
@@ -232,9 +334,14 @@ class RecordWriter {
     {
     }
 
-    void point(int r, const SampleRow& sample, const QHash<qint64, PointRow>& points)
+    void point(int r, const SampleRow& sample, const Points& points)
     {
-        point_ = &pointOf(sample, points);
+        if (sample.point.kind == Id::Kind::Null)
+            throw Error(u"The sample %1 names no point (its Ponto_ID is Null)."_s.arg(sample.id.text()));
+        point_ = points.find(sample.point);
+        if (!point_)
+            throw Error(u"The sample %1 names the point %2, which is not in Pontos."_s.arg(sample.id.text(),
+                                                                                           sample.point.text()));
         if (!point_->hasCoordinates)
             throw Error(
                 military_
@@ -267,55 +374,42 @@ class RecordWriter {
         table_.NumericValues(r, j) = value;
     }
 
-    void text(int r, int j, const TextCell& cell)
+    void text(int r, int j, const TextCell& cell) { text(r, j, cell.text, cell.isNull); }
+
+    void text(int r, int j, const QString& value, bool isNull)
     {
-        if (cell.isNull) {
+        if (isNull) {
             if (++table_.StringNullWarned(j) == 1)
                 warn(u"String Attribute "_s + table_.StringFields(j) +
                      u" has some null fields. These samples will be considered = 'unknown'"_s);
             table_.StringValues(r, j) = missingText();
             return;
         }
-        table_.StringValues(r, j) = cell.text;
+        table_.StringValues(r, j) = value;
     }
 
-    void time(int r, const SampleRow& sample)
+    // badTime: the text of the sample's time when it cannot be read.
+    void time(int r, const SampleRow& sample, const QString& badTime)
     {
-        switch (sample.timeState) {
-        case SampleRow::Time::Ok:
-            text(r, 2, {sample.time, false});
-            break;
-        case SampleRow::Time::Null:
-            text(r, 2, {});
-            break;
-        case SampleRow::Time::Unreadable:
+        if (sample.minute == SampleRow::kBadTime)
             throw Error(u"The sample %1 has the time '%2', which cannot be read as a time of day."_s.arg(
-                idText(sample.id), sample.time));
-        }
+                sample.id.text(), badTime));
+        if (sample.minute == SampleRow::kNullTime)
+            text(r, 2, QString(), true);
+        else
+            text(r, 2, sample::minuteText(sample.minute), false);
     }
 
     void day(int r, const SampleRow& sample)
     {
         if (!sample.day.isValid())
             throw Error(sample.dayIsNull
-                            ? u"The sample %1 has no date (its Data is Null)."_s.arg(idText(sample.id))
-                            : u"The sample %1 has a Data that cannot be read as a date."_s.arg(idText(sample.id)));
+                            ? u"The sample %1 has no date (its Data is Null)."_s.arg(sample.id.text())
+                            : u"The sample %1 has a Data that cannot be read as a date."_s.arg(sample.id.text()));
         table_.DateValues(r, 1) = sample.day;
     }
 
   private:
-    const PointRow& pointOf(const SampleRow& sample, const QHash<qint64, PointRow>& points) const
-    {
-        const auto id = idOf(sample.pointId);
-        if (!id)
-            throw Error(u"The sample %1 names no point (its Ponto_ID is Null)."_s.arg(idText(sample.id)));
-        const auto found = points.constFind(*id);
-        if (found == points.cend())
-            throw Error(u"The sample %1 names the point %2, which is not in Pontos."_s.arg(idText(sample.id),
-                                                                                           idText(sample.pointId)));
-        return *found;
-    }
-
     void warn(const QString& text)
     {
         choices_.WarningText = text;
@@ -396,7 +490,7 @@ QStringList chosenPromoters(const Choices& choices)
 const QString kDaySamples = u"(Data = ? AND TipoCampanha_ID = ? AND Promotor_ID = ? )"_s;
 
 struct DayAnalysis {
-    QVariant sampleId;
+    Id sampleId;
     QString parameterId; // null for a Null Parametro_ID
     bool valueIsNull = true;
     double value = 0;
@@ -429,7 +523,7 @@ CampaignDay loadCampaignDay(Database& db, const QVariantList& dayValues, FrontEn
             if (ui)
                 ui->breathe();
             DayAnalysis analysis;
-            analysis.sampleId = query.value(sampleAt);
+            analysis.sampleId = idOf(query.value(sampleAt));
             const QVariant parameter = query.value(parameterAt);
             if (!parameter.isNull())
                 analysis.parameterId = parameter.toString();
@@ -478,7 +572,7 @@ void layoutCampaign(ShapeTable& table, CampaignDay& day)
     for (DayAnalysis& analysis : day.analyses) {
         if (analysis.parameterId.isNull())
             throw Error(u"The analysis of sample %1 names no parameter (its Parametro_ID is Null)."_s.arg(
-                idText(analysis.sampleId)));
+                analysis.sampleId.text()));
         const auto known = seen.constFind(analysis.parameterId);
         if (known != seen.cend()) {
             analysis.column = *known;
@@ -487,7 +581,7 @@ void layoutCampaign(ShapeTable& table, CampaignDay& day)
         const auto row = day.parameters.constFind(analysis.parameterId);
         if (row == day.parameters.cend())
             throw Error(u"The analysis of sample %1 names the parameter '%2', which is not in Parametros."_s.arg(
-                idText(analysis.sampleId), analysis.parameterId));
+                analysis.sampleId.text(), analysis.parameterId));
         if (row->name.isNull)
             throw Error(
                 u"The parameter '%1' has no name (its Nome in Parametros is Null)."_s.arg(analysis.parameterId));
@@ -587,9 +681,9 @@ void gatherCampaign(int n, Choices& choices, ShapeTable& table, FrontEnd& ui, Da
     // Each sample's analyses, in the order the database returned them.
     QHash<qint64, std::vector<int>> analysesOf;
     for (int i = 0; i < static_cast<int>(day.analyses.size()); ++i)
-        if (const auto id = idOf(day.analyses[static_cast<std::size_t>(i)].sampleId))
-            analysesOf[*id].push_back(i);
-    const QHash<qint64, PointRow> points = loadPoints(
+        if (const Id& id = day.analyses[static_cast<std::size_t>(i)].sampleId; id.isWhole())
+            analysesOf[id.value].push_back(i);
+    const Points points(
         db, u"Select * from Pontos WHERE Ponto_ID IN (Select Ponto_ID from Amostras WHERE "_s + kDaySamples + u")"_s,
         dayValues, military);
 
@@ -599,30 +693,41 @@ void gatherCampaign(int n, Choices& choices, ShapeTable& table, FrontEnd& ui, Da
     RecordWriter write(choices, table, ui, military);
     RecordCounter counter(n, choices, table, ui, true);
     const std::vector<int> none;
+    QString badTime;
     while (samples.next()) {
         const int r = counter.next();
-        const SampleRow sample = reader.read(samples);
+        const SampleRow sample = reader.read(samples, badTime);
         write.point(r, sample, points);
-        const auto id = idOf(sample.id);
-        if (!id)
-            throw Error(u"A sample of the day has no Amostra_ID."_s);
-        const auto found = analysesOf.constFind(*id);
+        const auto found = sample.id.isWhole() ? analysesOf.constFind(sample.id.value) : analysesOf.cend();
         for (const int i : found == analysesOf.cend() ? none : *found) {
             ui.breathe();
             const DayAnalysis& analysis = day.analyses[static_cast<std::size_t>(i)];
             if (analysis.valueIsNull)
                 throw Error(u"The analysis of sample %1 for the parameter '%2' has no value (its Valor is Null)."_s.arg(
-                    idText(sample.id), analysis.parameterId));
+                    sample.id.text(), analysis.parameterId));
             table.NumericValues(r, analysis.column) = analysis.value; // a later analysis overwrites
             write.depths(r, sample);
         }
-        write.time(r, sample);
+        write.time(r, sample, badTime);
         write.text(r, 1, write.currentPoint().name);
         write.day(r, sample);
     }
 }
 
 // ---- parameter shapes ----
+
+// The samples of a parameter shape, by Amostra_ID.
+struct Samples {
+    std::vector<SampleRow> rows;
+    IdIndex index;
+    QHash<qint64, QString> badTimes; // texts of times that cannot be read, by Amostra_ID
+
+    const SampleRow* find(const Id& id) const
+    {
+        const int position = index.find(id);
+        return position < 0 ? nullptr : &rows[static_cast<std::size_t>(position)];
+    }
+};
 
 void gatherParameter(int n, Choices& choices, ShapeTable& table, FrontEnd& ui, Database& db, bool military)
 {
@@ -645,23 +750,32 @@ void gatherParameter(int n, Choices& choices, ShapeTable& table, FrontEnd& ui, D
     layoutParameter(db, n, choices, table);
     prepareRecords(table, ui);
 
-    const QString samplesOfShape = u"Select Amostra_ID from Analises WHERE "_s + analysesOfShape;
-    QHash<qint64, SampleRow> samples;
+    Samples samples;
+    QSet<qint64> pointIds;
     {
-        QSqlQuery query = open(db, u"Select * from Amostras WHERE Amostra_ID IN ("_s + samplesOfShape + u")"_s, values,
-                               u"reading the samples of the parameter"_s);
+        QSqlQuery query = open(db,
+                               u"Select * from Amostras WHERE Amostra_ID IN (Select Amostra_ID from Analises WHERE "_s +
+                                   analysesOfShape + u")"_s,
+                               values, u"reading the samples of the parameter"_s);
         const SampleReader reader(query);
+        samples.rows.reserve(static_cast<std::size_t>(table.RecordCount));
+        QString badTime;
         while (query.next()) {
-            SampleRow row = reader.read(query);
-            if (const auto id = idOf(row.id); id && !samples.contains(*id))
-                samples.insert(*id, std::move(row));
+            ui.breathe();
+            const SampleRow row = reader.read(query, badTime);
+            if (!row.id.isWhole() || samples.index.find(row.id) >= 0)
+                continue;
+            samples.index.insertFirst(row.id.value, static_cast<int>(samples.rows.size()));
+            samples.rows.push_back(row);
+            if (row.point.isWhole())
+                pointIds.insert(row.point.value);
+            if (row.minute == SampleRow::kBadTime)
+                samples.badTimes.insert(row.id.value, badTime);
         }
     }
-    const QHash<qint64, PointRow> points =
-        loadPoints(db,
-                   u"Select * from Pontos WHERE Ponto_ID IN (Select Ponto_ID from Amostras WHERE Amostra_ID IN ("_s +
-                       samplesOfShape + u"))"_s,
-                   values, military);
+    // A points table is small beside the analyses: reading it whole costs less than selecting
+    // its rows through the samples again.
+    const Points points(db, u"Select * from Pontos"_s, {}, military, &pointIds);
     const NamedRows methods =
         loadNamedRows(db, table::Metodos, column::Metodo_ID, column::Metodo_Nome, u"reading the methods"_s);
     const NamedRows laboratories = loadNamedRows(db, table::Laboratorios, column::Laboratorio_ID,
@@ -677,19 +791,19 @@ void gatherParameter(int n, Choices& choices, ShapeTable& table, FrontEnd& ui, D
     const int laboratoryAt = columnOf(analyses, column::Laboratorio_ID, table::Analises);
 
     // The method or laboratory row an analysis names, or the "-" row when it names none.
-    const auto rowOf = [](const NamedRows& rows, const QVariant& id, const QVariant& sampleId, const QString& what,
+    const auto rowOf = [](const NamedRows& rows, const QVariant& value, const Id& sampleId, const QString& what,
                           QLatin1String tableName, QLatin1String textColumn) -> const TextCell& {
-        if (id.isNull()) {
+        if (value.isNull()) {
             if (!rows.dash)
                 throw Error(u"The analysis of sample %1 has no %2, and %3 has no row whose %4 is '-'."_s.arg(
-                    idText(sampleId), what, tableName, textColumn));
+                    sampleId.text(), what, tableName, textColumn));
             return *rows.dash;
         }
-        const auto key = idOf(id);
-        const auto found = key ? rows.byId.constFind(*key) : rows.byId.cend();
-        if (found == rows.byId.cend())
-            throw Error(u"The analysis of sample %1 names the %2 %3, which is not in %4."_s.arg(idText(sampleId), what,
-                                                                                                idText(id), tableName));
+        const Id id = idOf(value);
+        const TextCell* found = rows.find(id);
+        if (!found)
+            throw Error(u"The analysis of sample %1 names the %2 %3, which is not in %4."_s.arg(sampleId.text(), what,
+                                                                                                id.text(), tableName));
         return *found;
     };
 
@@ -697,38 +811,36 @@ void gatherParameter(int n, Choices& choices, ShapeTable& table, FrontEnd& ui, D
     RecordCounter counter(n, choices, table, ui, false);
     while (analyses.next()) {
         const int r = counter.next();
-        const QVariant sampleId = analyses.value(sampleAt);
-        const auto sampleKey = idOf(sampleId);
-        const auto foundSample = sampleKey ? samples.constFind(*sampleKey) : samples.cend();
-        if (foundSample == samples.cend())
+        const Id sampleId = idOf(analyses.value(sampleAt));
+        const SampleRow* sample = samples.find(sampleId);
+        if (!sample)
             throw Error(u"An analysis of '%1' names the sample %2, which is not in Amostras."_s.arg(parameterId,
-                                                                                                    idText(sampleId)));
-        const SampleRow& sample = *foundSample;
-        write.point(r, sample, points);
+                                                                                                    sampleId.text()));
+        write.point(r, *sample, points);
         const TextCell& method =
             rowOf(methods, analyses.value(methodAt), sampleId, u"method"_s, table::Metodos, column::Metodo_Nome);
         const TextCell& laboratory = rowOf(laboratories, analyses.value(laboratoryAt), sampleId, u"laboratory"_s,
                                            table::Laboratorios, column::Laboratorio_Abreviatura);
-        const auto promoterKey = idOf(sample.promoterId);
-        if (!promoterKey)
-            throw Error(u"The sample %1 names no promoter (its Promotor_ID is Null)."_s.arg(idText(sample.id)));
-        const auto promoter = promoterRows.byId.constFind(*promoterKey);
-        if (promoter == promoterRows.byId.cend())
+        if (sample->promoter.kind == Id::Kind::Null)
+            throw Error(u"The sample %1 names no promoter (its Promotor_ID is Null)."_s.arg(sample->id.text()));
+        const TextCell* promoter = promoterRows.find(sample->promoter);
+        if (!promoter)
             throw Error(u"The sample %1 names the promoter %2, which is not in Promotores."_s.arg(
-                idText(sample.id), idText(sample.promoterId)));
+                sample->id.text(), sample->promoter.text()));
 
         const QVariant value = analyses.value(valueAt);
         if (value.isNull())
             throw Error(u"The analysis of sample %1 for the parameter '%2' has no value (its Valor is Null)."_s.arg(
-                idText(sampleId), parameterId));
+                sampleId.text(), parameterId));
         table.NumericValues(r, 1) = readNumber(value, kValueDecimals);
-        write.depths(r, sample);
-        write.time(r, sample);
+        write.depths(r, *sample);
+        write.time(r, *sample,
+                   sample->minute == SampleRow::kBadTime ? samples.badTimes.value(sampleId.value) : QString());
         write.text(r, 1, write.currentPoint().name);
         write.text(r, 3, method);
         write.text(r, 4, laboratory);
         write.text(r, 5, *promoter);
-        write.day(r, sample);
+        write.day(r, *sample);
     }
 }
 
