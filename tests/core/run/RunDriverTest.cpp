@@ -212,6 +212,28 @@ TEST_F(RunDriver, StageThatCannotGoOnStopsTheRunWithItsMessage)
     }
 }
 
+TEST_F(RunDriver, RegistrationRefusedPartWayStopsTheRunAndKeepsTheShapesBefore)
+{
+    choices.Connection->execute(
+        {QStringLiteral("CREATE TRIGGER refuse_temp BEFORE INSERT ON Params_Shapes "
+                        "WHEN NEW.Parametro_ID = 'Temp' BEGIN SELECT RAISE(ABORT, 'no Temp'); END"),
+         {},
+         QStringLiteral("adding a test trigger")});
+    parameterRun({QStringLiteral("TARVOSEL")}, {QStringLiteral("PO4"), QStringLiteral("Temp")});
+    ui.answers = {true};
+    EXPECT_EQ(runShapes(choices, inputs, ui), RunOutcome::Stopped);
+    ASSERT_EQ(ui.messages.size(), 2);
+    EXPECT_TRUE(ui.messages[1].text.contains(QStringLiteral("no Temp"))) << ui.messages[1].text.toStdString();
+    EXPECT_TRUE(ui.ended);
+    EXPECT_FALSE(choices.Connection->isOpen());
+
+    Database check;
+    check.open(path);
+    Result shapesNamed =
+        check.execute({QStringLiteral("SELECT group_concat(NomeShape) FROM Shapes WHERE Shape_ID > 3"), {}, {}});
+    EXPECT_EQ(shapesNamed.column(0).toString(), QStringLiteral("PO4"));
+}
+
 TEST_F(RunDriver, CoordinateKindIsReadBeforeEveryShape)
 {
     parameterRun({QStringLiteral("TARVOSEL")}, {QStringLiteral("PO4"), QStringLiteral("Temp")});
