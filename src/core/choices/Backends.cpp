@@ -1,5 +1,6 @@
 #include "choices/Backends.h"
 
+#include "choices/AccessCopy.h"
 #include "choices/Database.h"
 #include "choices/Error.h"
 
@@ -25,10 +26,9 @@ bool looksLikeAccessFile(const QString& path)
     return head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB";
 }
 
-// Placeholders until the Access and PostgreSQL backends land.
-void openAccessCopy(Database&, const QString& path, const std::function<void(int, int)>&)
+void openAccessCopy(Database& database, const QString& path, const std::function<void(int, int)>& progress)
 {
-    throw Error(QStringLiteral("Cannot open '%1': Access files are not supported yet.").arg(path));
+    readAccessWorkingCopy(database, path, progress);
 }
 
 void openPostgres(Database&, const QString&)
