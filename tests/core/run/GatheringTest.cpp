@@ -226,3 +226,22 @@ TEST_F(GatheringRun, NamesWithApostrophesAreOrdinaryNames)
     EXPECT_EQ(table.RecordCount, 20 + 7);
     EXPECT_EQ(table.StringValues(1, 5), QStringLiteral("D'Ávila"));
 }
+
+TEST_F(GatheringRun, FieldListsAloneLayOutEitherKind)
+{
+    campaign(kRiaSaoTome, QStringLiteral("TARVOSEL"), kMonthly, {kFebruary});
+    BuildFieldLists(1, choices, table, 1, 1);
+    EXPECT_EQ(table.NumericParamIDs.toList(), (QStringList{"Temp", "Cond", "OD", "Sal", "NO3", "PO4", "SST"}));
+    EXPECT_EQ(table.NumericFieldCount, 9);
+    EXPECT_EQ(table.StringFieldCount, 2);
+
+    BuildFieldLists(1, choices, table, 1, 99); // no such promoter: a day without analyses
+    EXPECT_EQ(table.NumericFields.toList(), (QStringList{"Profundidade", "ProfundidadeMaxima"}));
+
+    parameters(kLagoaFunda, {"CORVAN"}, {"pH"}, {"pH"});
+    BuildFieldLists(1, choices, table, 0, 0);
+    EXPECT_EQ(table.NumericFields.toList(), (QStringList{"pH", "Profundidade", "ProfundidadeMaxima"}));
+    EXPECT_EQ(table.NumericUnits.toList(), (QStringList{"", "m", "m"}));
+    EXPECT_EQ(table.StringFieldCount, 5);
+    EXPECT_EQ(table.DateFieldCount, 1);
+}
