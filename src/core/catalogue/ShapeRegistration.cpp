@@ -7,6 +7,7 @@
 #include "run/FrontEnd.h"
 
 #include <QDateTime>
+#include <QSqlQuery>
 
 namespace cartolin {
 
@@ -56,13 +57,15 @@ void beginRegistration(Database& db)
 }
 
 // On PostgreSQL, other writers of the Shapes table wait until this transaction ends, so the count
-// that decides between insert and replace stays true until commit.
+// that decides between insert and replace stays true until commit. LOCK cannot be a prepared
+// statement there, so it runs as plain text (it has no values).
 void lockCatalogue(Database& db)
 {
-    if (db.kind() == Database::Kind::PostgreSQL)
-        db.execute({QStringLiteral("LOCK TABLE Shapes IN SHARE ROW EXCLUSIVE MODE"),
-                    {},
-                    QStringLiteral("locking the shape catalogue")});
+    if (db.kind() != Database::Kind::PostgreSQL)
+        return;
+    QSqlQuery lock(db.handle());
+    if (!lock.exec(QStringLiteral("LOCK TABLE Shapes IN SHARE ROW EXCLUSIVE MODE")))
+        throwStatementError(QStringLiteral("locking the shape catalogue"), lock);
 }
 
 void replaceParameterRows(Database& db, const QVariant& shapeId, const QString& name, const QStringList& parameterIDs)
