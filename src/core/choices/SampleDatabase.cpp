@@ -393,8 +393,8 @@ class SampleWriter {
             for (const char* name : s.points) {
                 const double latitude = roundTo(s.latitude + random_.between(-0.06, 0.06), 5);
                 const double longitude = roundTo(s.longitude + random_.between(-0.08, 0.08), 5);
-                // The military grid counted in metres from its false origin near the centre of
-                // the country; near enough for made-up points.
+                // The military grid: metres east and north of a false origin that puts the centre
+                // of the country at 200 km east, 300 km north. Near enough for made-up points.
                 const double north = roundTo(300000.0 + (latitude - 39.66667) * 111000.0, 2);
                 const double east = roundTo(200000.0 + (longitude + 8.13190) * s.metresPerDegreeLongitude, 2);
                 const bool depthKnown = std::find(kPointsWithoutMaxDepth.begin(), kPointsWithoutMaxDepth.end(), id) ==

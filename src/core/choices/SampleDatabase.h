@@ -5,7 +5,7 @@
 
 namespace cartolin {
 
-// The largest scale the sample maker accepts (some hundred million analyses).
+// The largest scale the sample maker accepts (some ten million analyses).
 inline constexpr int kMaxSampleScale = 1000;
 
 // Writes a new SQLite Brinestore database at path holding made-up but realistic monitoring data:

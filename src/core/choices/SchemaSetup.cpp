@@ -108,6 +108,8 @@ void buildSqliteDatabase(const QString& path, const std::function<void(Database&
     const QFileInfo info(path);
     if (path.isEmpty())
         throw Error(QStringLiteral("Cannot create a database without a file name."));
+    if (info.isDir())
+        throw Error(QStringLiteral("Cannot create the database '%1': it is a folder.").arg(path));
     if (info.exists() || info.isSymLink())
         throw Error(QStringLiteral("Cannot create the database '%1': the file exists already.").arg(path));
     if (!info.absoluteDir().exists())
@@ -130,7 +132,7 @@ void buildSqliteDatabase(const QString& path, const std::function<void(Database&
             // Adopted under the final name, so that messages name the file the user asked for.
             db.adopt(handle, Database::Kind::SQLite, false, path);
             handle = QSqlDatabase(); // db alone holds the connection, so that closing it can remove it
-            execPragma(db, QStringLiteral("PRAGMA journal_mode=OFF"));
+            execPragma(db, QStringLiteral("PRAGMA journal_mode=MEMORY"));
             execPragma(db, QStringLiteral("PRAGMA synchronous=OFF"));
             createSchema(db);
             if (fill)

@@ -20,8 +20,9 @@ void createSqliteDatabase(const QString& path);
 
 // Builds a new SQLite Brinestore file at path: fill receives the database, open and holding the
 // empty tables, and the file appears at path only once fill has returned. Until then it lives
-// under a temporary name beside path, so it is written without a journal or syncs, and a failure
-// (an Error from fill included) removes it. Refuses a path that already exists.
+// under a temporary name beside path, so it is written without syncs and with its rollback
+// journal in memory; a failure (an Error from fill included) removes it. Refuses a path that
+// already exists.
 void buildSqliteDatabase(const QString& path, const std::function<void(Database&)>& fill);
 
 } // namespace cartolin

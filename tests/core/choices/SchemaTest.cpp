@@ -267,6 +267,8 @@ TEST(CreateSqliteDatabase, FailuresLeaveNoFileBehind)
         EXPECT_TRUE(e.message().contains(missingFolder));
     }
 
+    EXPECT_THROW(createSqliteDatabase(dir.path()), Error);
+
     const QString path = dir.filePath(QStringLiteral("half.sqlite"));
     EXPECT_THROW(buildSqliteDatabase(path,
                                      [](Database& db) {
