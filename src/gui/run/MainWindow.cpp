@@ -213,6 +213,16 @@ void MainWindow::showWarning(const QString& text)
     warning_->show();
 }
 
+WarningWindow* MainWindow::warningWindow() const
+{
+    return warning_;
+}
+
+AboutWindow* MainWindow::aboutWindow() const
+{
+    return about_;
+}
+
 void MainWindow::breathe()
 {
     if (sinceBreath_.isValid() && sinceBreath_.elapsed() < breathIntervalMs)

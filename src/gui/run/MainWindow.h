@@ -61,8 +61,8 @@ class MainWindow : public FormWindow, public FrontEnd {
 
     bool isRunning() const { return running_; }
     // The open warning window, if any.
-    WarningWindow* warningWindow() const { return warning_; }
-    AboutWindow* aboutWindow() const { return about_; }
+    WarningWindow* warningWindow() const;
+    AboutWindow* aboutWindow() const;
 
     // FrontEnd
     void setStatusText(int panel, const QString& text) override;

@@ -1,0 +1,211 @@
+// Whole walks through the real windows, from the first window to files on disk.
+
+#include "WizardTestSupport.h"
+
+#include "choices/ShapeKinds.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+
+namespace cartolin::test {
+namespace {
+
+QStringList shapeFiles(const QDir& folder, const QStringList& names)
+{
+    QStringList missing;
+    for (const QString& name : names)
+        for (const QString& suffix : {QStringLiteral(".shp"), QStringLiteral(".shx"), QStringLiteral(".dbf")})
+            if (!QFile::exists(folder.filePath(name + suffix)))
+                missing << name + suffix;
+    return missing;
+}
+
+QStringList templateFiles(const QDir& folder, const QStringList& names)
+{
+    QStringList missing;
+    for (const QString& name : names)
+        for (const QString& suffix : {QStringLiteral("_Header.html"), QStringLiteral("_body.html")})
+            if (!QFile::exists(folder.filePath(name + suffix)))
+                missing << name + suffix;
+    return missing;
+}
+
+TEST_F(WizardTest, CampaignWalkFromTheFirstWindowToShapeFiles)
+{
+    start();
+    TypeForm* type = wizard->typeForm();
+    EXPECT_EQ(visibleSteps(), QList<Step>{Step::Type});
+    EXPECT_EQ(type->Vessamo_DataSourceFile_TB->text(), database);
+    EXPECT_TRUE(type->Campaign_OB->isChecked());
+    ASSERT_TRUE(wizard->choices().Connection);
+    EXPECT_FALSE(wizard->choices().Connection->isOpen());
+
+    nextOnType();
+    EXPECT_EQ(visibleSteps(), QList<Step>{Step::System});
+    EXPECT_EQ(wizard->state(Step::Type), State::Hidden);
+    EXPECT_TRUE(wizard->choices().Connection->isOpen());
+    EXPECT_EQ(wizard->choices().DataSourceFile, database);
+    EXPECT_EQ(wizard->choices().ShapeKind, kindCampaign());
+    QComboBox* systems = wizard->systemForm()->Systems_CB;
+    EXPECT_EQ(systems->currentText(), QStringLiteral("*********System************"));
+    ASSERT_EQ(systems->count(), 2);
+    EXPECT_EQ(systems->itemText(0), QStringLiteral("Lagoa Funda"));
+    EXPECT_EQ(systems->itemText(1), QStringLiteral("Ria de São Tomé"));
+
+    pickSystem(QStringLiteral("Ria de São Tomé"));
+    EXPECT_EQ(visibleSteps(), QList<Step>{Step::Promoter});
+    EXPECT_EQ(wizard->choices().SystemName, QStringLiteral("Ria de São Tomé"));
+    EXPECT_EQ(entries(*wizard->promoterForm()->Frame2->List1),
+              (QStringList{"GrisKamp", "PELVA", "TARVOSEL", "UMEK", "Águas de Alvor"}));
+    EXPECT_EQ(wizard->promoterForm()->Frame2->List2->count(), 0);
+
+    pickPromoters({QStringLiteral("TARVOSEL")});
+    EXPECT_EQ(visibleSteps(), QList<Step>{Step::Campaign});
+    EXPECT_EQ(wizard->choices().Promoters.toList(), QStringList{"TARVOSEL"});
+    EXPECT_EQ(wizard->choices().PromoterCount, 1);
+    QComboBox* types = wizard->campaignForm()->CampaignTypes_CB;
+    EXPECT_EQ(types->currentText(), QStringLiteral("****Type of Campaign****"));
+    ASSERT_EQ(types->count(), 2);
+    EXPECT_EQ(types->itemText(0), QStringLiteral("Campanha Sazonal"));
+    EXPECT_EQ(types->itemText(1), QStringLiteral("Monitorização Mensal"));
+
+    pickCampaignType(QStringLiteral("Monitorização Mensal"));
+    EXPECT_EQ(visibleSteps(), QList<Step>{Step::Day});
+    EXPECT_EQ(wizard->choices().CampaignTypeAbbrev, QStringLiteral("MM"));
+    const QDate jan(2024, 1, 16), feb(2024, 2, 13), apr(2024, 4, 9);
+    TwoListPicker* days = wizard->dayForm()->Frame1;
+    EXPECT_EQ(entries(*days->List1), (QStringList{dayText(jan), dayText(feb), dayText(apr)}));
+
+    // All three moved together arrive newest first, and the newest becomes day 1.
+    pickAll(days, wizard->dayForm()->Command1);
+    EXPECT_EQ(visibleSteps(), QList<Step>{Step::Main});
+    const Choices& choices = wizard->choices();
+    EXPECT_EQ(choices.ShapeCount, 3);
+    EXPECT_EQ(choices.Days.toList(), (QList<QDate>{apr, feb, jan}));
+    MainWindow* main = wizard->mainWindow();
+    EXPECT_EQ(entries(*main->List1), (QStringList{"MM090424.shp", "MM130224.shp", "MM160124.shp"}));
+    EXPECT_EQ(main->ShapeFolder_TB[0]->text(), dir.filePath("Shapes"));
+
+    // While the run reports, its commands stay disabled.
+    QList<bool> enabledDuringRun;
+    dialogs.onInform = [&](const QString&) {
+        enabledDuringRun << (main->Command1->isEnabled() || main->Back_CB->isEnabled() ||
+                             main->CancelButton->isEnabled() || main->MilitaryCoordinates_OB->isEnabled() ||
+                             main->NormalCoordinates_OB->isEnabled());
+    };
+    dialogs.answers = {false};
+    main->Command1->click();
+
+    const QString files = QStringLiteral("'MM090424.shp', 'MM130224.shp', 'MM160124.shp'");
+    EXPECT_EQ(dialogs.messages.last(),
+              (TestDialogs::Shown{" Shape File(s) " + files + " created with success", "Brinestore_Cartolin"}));
+    EXPECT_EQ(dialogs.questions.last(),
+              (TestDialogs::Shown{"Add Shape File(s) " + files + " to Vessamo Database?", "Add to Database"}));
+    EXPECT_FALSE(enabledDuringRun.isEmpty());
+    EXPECT_FALSE(enabledDuringRun.contains(true));
+    EXPECT_EQ(shapeFiles(QDir(dir.filePath("Shapes")), {"MM090424", "MM130224", "MM160124"}), QStringList{});
+    EXPECT_EQ(templateFiles(QDir(dir.filePath("Templates")), {"MM090424", "MM130224", "MM160124"}), QStringList{});
+    EXPECT_EQ(main->panel(1)->text(), QStringLiteral("Shape file(s) Created."));
+
+    // The run ends the program: every window closed, the connection closed, nothing registered.
+    EXPECT_TRUE(wizard->hasEnded());
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(visibleSteps(), QList<Step>{});
+    EXPECT_FALSE(wizard->choices().Connection && wizard->choices().Connection->isOpen());
+    EXPECT_EQ(countRows("Shapes"), 3);
+}
+
+TEST_F(WizardTest, ParameterWalkWithSeveralPromotersRegistersTheShapes)
+{
+    start();
+    nextOnType(true);
+    EXPECT_EQ(wizard->choices().ShapeKind, kindParameter());
+    pickSystem(QStringLiteral("Lagoa Funda"));
+
+    // Any number of promoters for this kind, moved together in reverse order, without a message.
+    pickPromoters({QStringLiteral("CORVAN"), QStringLiteral("UMEK")});
+    EXPECT_EQ(dialogs.messages.size(), 0);
+    EXPECT_EQ(visibleSteps(), QList<Step>{Step::Parameter});
+    EXPECT_EQ(wizard->choices().Promoters.toList(), (QStringList{"UMEK", "CORVAN"}));
+    EXPECT_EQ(wizard->choices().PromoterCount, 2);
+
+    // The parameters of UMEK or CORVAN, each once; pH has no units.
+    TwoListPicker* parameters = wizard->parameterForm()->Frame1;
+    EXPECT_EQ(
+        entries(*parameters->List1),
+        (QStringList{"Azoto amoniacal   [mg/l]", "Coliformes fecais   [UFC/100ml]", "Condutividade elétrica   [µS/cm]",
+                     "Oxigénio dissolvido   [mg/l]", "Temperatura da água   [ºC]", "Turvação   [NTU]", "pH   []"}));
+
+    // One at a time they keep the order of the clicks.
+    selectEntries(*parameters->List1, {QStringLiteral("pH   []")});
+    parameters->AddButton->click();
+    selectEntries(*parameters->List1, {QStringLiteral("Turvação   [NTU]")});
+    parameters->AddButton->click();
+    wizard->parameterForm()->Command1->click();
+
+    const Choices& choices = wizard->choices();
+    EXPECT_EQ(visibleSteps(), QList<Step>{Step::Main});
+    EXPECT_EQ(choices.ShapeCount, 2);
+    EXPECT_EQ(choices.ParameterNames.toList(), (QStringList{"pH", "Turvação"}));
+    EXPECT_EQ(choices.ParameterIDs.toList(), (QStringList{"pH", "Turb"}));
+    MainWindow* main = wizard->mainWindow();
+    EXPECT_EQ(entries(*main->List1), (QStringList{"pH.shp", "Turb.shp"}));
+
+    main->NormalCoordinates_OB->setChecked(true);
+    dialogs.answers = {true};
+    main->Command1->click();
+
+    EXPECT_EQ(dialogs.questions.last().title, QStringLiteral("Add to Database"));
+    EXPECT_EQ(dialogs.messages.last(), (TestDialogs::Shown{"OK", "Brinestore_Cartolin"}));
+    EXPECT_EQ(choices.CoordinateType, QStringLiteral("Normal"));
+    EXPECT_EQ(shapeFiles(QDir(dir.filePath("Shapes")), {"pH", "Turb"}), QStringList{});
+    EXPECT_EQ(templateFiles(QDir(dir.filePath("Templates")), {"pH", "Turb"}), QStringList{});
+    EXPECT_TRUE(wizard->hasEnded());
+    EXPECT_EQ(countRows("Shapes"), 5);
+}
+
+// The bundled sample database, walked as a new user would: the first entry of every list.
+TEST_F(WizardTest, BothKindsOnTheBundledSampleDatabase)
+{
+    if (!QFile::exists(QStringLiteral(CARTOLIN_SAMPLE_DB)))
+        GTEST_SKIP() << "the sample database has not been made";
+    const QString sample = dir.filePath("sample.sqlite");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(CARTOLIN_SAMPLE_DB), sample));
+    database = sample;
+
+    for (const bool parameterKind : {false, true}) {
+        SCOPED_TRACE(parameterKind ? "Parâmetro" : "Campanha");
+        dialogs = TestDialogs{};
+        start(sample);
+        nextOnType(parameterKind);
+        pickSystem(wizard->systemForm()->Systems_CB->itemText(0));
+        pickPromoters({wizard->promoterForm()->Frame2->List1->item(0)->text()});
+        if (parameterKind) {
+            TwoListPicker* parameters = wizard->parameterForm()->Frame1;
+            ASSERT_GT(parameters->List1->count(), 0);
+            selectEntries(*parameters->List1, {parameters->List1->item(0)->text()});
+            parameters->AddButton->click();
+            wizard->parameterForm()->Command1->click();
+        } else {
+            pickCampaignType(wizard->campaignForm()->CampaignTypes_CB->itemText(0));
+            TwoListPicker* days = wizard->dayForm()->Frame1;
+            ASSERT_GT(days->List1->count(), 0);
+            selectEntries(*days->List1, {days->List1->item(0)->text()});
+            days->AddButton->click();
+            wizard->dayForm()->Command1->click();
+        }
+        ASSERT_EQ(visibleSteps(), QList<Step>{Step::Main});
+        const QString name = wizard->choices().ShapeNames(1);
+        wizard->mainWindow()->Command1->click();
+        EXPECT_EQ(dialogs.questions.last().title, QStringLiteral("Add to Database"));
+        EXPECT_EQ(shapeFiles(QDir(dir.filePath("Shapes")), {name}), QStringList{});
+        EXPECT_EQ(templateFiles(QDir(dir.filePath("Templates")), {name}), QStringList{});
+        EXPECT_TRUE(wizard->hasEnded());
+        wizard.reset();
+        settle();
+    }
+}
+
+} // namespace
+} // namespace cartolin::test
