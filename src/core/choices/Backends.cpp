@@ -3,8 +3,17 @@
 #include "choices/AccessCopy.h"
 #include "choices/Database.h"
 #include "choices/Error.h"
+#include "choices/PostgresConnection.h"
 
 #include <QFile>
+
+#ifdef Q_OS_WIN
+#include <QAtomicInt>
+#include <QDir>
+#include <QFileInfo>
+#include <QSqlDatabase>
+#include <QSqlError>
+#endif
 
 namespace cartolin {
 
@@ -26,14 +35,44 @@ bool looksLikeAccessFile(const QString& path)
     return head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB";
 }
 
+#ifdef Q_OS_WIN
+namespace {
+// On Windows the file itself can be opened, read-write, through the system's Access ODBC driver
+// (part of Office or of the Access Database Engine). True when it was; false when that driver or
+// Qt's ODBC plugin is missing, so the caller falls back to the working copy.
+bool openAccessThroughOdbc(Database& database, const QString& path)
+{
+    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
+        return false;
+    static QAtomicInt counter;
+    const QString name = QStringLiteral("cartolin-odbc-%1").arg(counter.fetchAndAddRelaxed(1));
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
+        db.setDatabaseName(QStringLiteral("DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=%1;")
+                               .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+        if (db.open()) {
+            database.adopt(db, Database::Kind::Access, false, path);
+            return true;
+        }
+    }
+    QSqlDatabase::removeDatabase(name);
+    return false;
+}
+} // namespace
+#endif
+
 void openAccessCopy(Database& database, const QString& path, const std::function<void(int, int)>& progress)
 {
+#ifdef Q_OS_WIN
+    if (openAccessThroughOdbc(database, path))
+        return;
+#endif
     readAccessWorkingCopy(database, path, progress);
 }
 
-void openPostgres(Database&, const QString&)
+void openPostgres(Database& database, const QString& uri)
 {
-    throw Error(QStringLiteral("Cannot open the PostgreSQL database: not supported yet."));
+    connectPostgres(database, uri);
 }
 
 } // namespace cartolin

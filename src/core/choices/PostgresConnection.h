@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <utility>
+
+namespace cartolin {
+
+class Database;
+
+// The parts of a postgresql:// (or postgres://) URI:
+//   postgresql://[user[:password]@][host][:port][/dbname][?key=value&...]
+// with percent-escapes decoded. The keys are libpq's connection parameters (sslmode,
+// connect_timeout, ...); a "password" key is taken as the password.
+struct PostgresUri {
+    QString user;
+    QString password; // empty: libpq finds it (PGPASSWORD, the password file) or asks for none
+    QString host;     // empty: libpq's default (the local socket)
+    int port = -1;    // -1: libpq's default
+    QString databaseName;
+    QList<std::pair<QString, QString>> options;
+};
+
+// Fails with an Error that shows the URI without its password.
+PostgresUri parsePostgresUri(const QString& uri);
+
+// The URI as it may be shown: without the password, whether it stands in the user part or in a
+// password= parameter. Works on any text, well-formed or not.
+QString redactUri(const QString& uri);
+
+// Opens the PostgreSQL database that uri names and hands the connection to database (kind
+// PostgreSQL, writable, shown by its redacted URI). The password is never kept once the
+// connection is open. Fails with an Error that names the redacted URI and the reason.
+void connectPostgres(Database& database, const QString& uri);
+
+} // namespace cartolin
