@@ -27,17 +27,14 @@ QString readText(const QString& path)
 void withRawSqlite(const QString& path, const QString& script)
 {
     const QString name = QStringLiteral("test-raw-") + path;
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        if (!db.open())
-            throw std::runtime_error("cannot open " + path.toStdString());
-        Database wrapper;
-        wrapper.adopt(db, Database::Kind::SQLite, false, path);
-        runSqlScript(wrapper, script, QStringLiteral("building a test database"));
-        wrapper.close();
-    }
-    QSqlDatabase::removeDatabase(name);
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+    db.setDatabaseName(path);
+    if (!db.open())
+        throw std::runtime_error("cannot open " + path.toStdString());
+    // The wrapper takes the only handle, so closing it removes the connection cleanly.
+    Database wrapper;
+    wrapper.adopt(std::move(db), Database::Kind::SQLite, false, path);
+    runSqlScript(wrapper, script, QStringLiteral("building a test database"));
 }
 } // namespace
 
