@@ -26,14 +26,15 @@ QString readText(const QString& path)
 // An SQLite connection without the Brinestore table check, for building test databases.
 void withRawSqlite(const QString& path, const QString& script)
 {
-    const QString name = QStringLiteral("test-raw-") + path;
-    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-    db.setDatabaseName(path);
-    if (!db.open())
-        throw std::runtime_error("cannot open " + path.toStdString());
-    // The wrapper takes the only handle, so closing it removes the connection cleanly.
+    // The wrapper must hold the only handle, so that closing it removes the connection cleanly.
     Database wrapper;
-    wrapper.adopt(std::move(db), Database::Kind::SQLite, false, path);
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("test-raw-") + path);
+        db.setDatabaseName(path);
+        if (!db.open())
+            throw std::runtime_error("cannot open " + path.toStdString());
+        wrapper.adopt(db, Database::Kind::SQLite, false, path);
+    }
     runSqlScript(wrapper, script, QStringLiteral("building a test database"));
 }
 } // namespace
