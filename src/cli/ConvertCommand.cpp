@@ -1,8 +1,119 @@
 #include "Commands.h"
+#include "OptionParsing.h"
 
-// Not built yet: refuses with a usage error.
-int cartolin::cli::convert(const QStringList&)
+#include "choices/Backends.h"
+#include "choices/DatabaseCopy.h"
+#include "choices/Error.h"
+#include "choices/PostgresConnection.h"
+
+#include <QElapsedTimer>
+#include <QTextStream>
+#include <cstdio>
+
+#ifdef Q_OS_WIN
+#include <io.h>
+#define isatty _isatty
+#define fileno _fileno
+#else
+#include <unistd.h>
+#endif
+
+namespace cartolin::cli {
+
+namespace {
+
+const char* const kConvertUsage = R"(Usage: cartolin-cli convert [--quiet] SOURCE TARGET
+
+Copies a whole Brinestore database, every table and every row, into a new database with the
+tables of the target's kind, in one transaction.
+  SOURCE  an Access file (.mdb, .accdb), an SQLite file or a postgresql:// URI
+  TARGET  a new SQLite file (an existing file is refused), or a postgresql:// URI naming an
+          empty database (one that holds Brinestore tables is refused)
+A PostgreSQL URI is postgresql://USER@HOST:PORT/DBNAME; the password comes from PGPASSWORD or
+the password file (~/.pgpass), or from the URI (postgresql://USER:PASSWORD@...).
+--quiet leaves out the progress line (shown only when stderr is a terminal).
+Exit status: 0 done, 1 the copy failed (the target is left as it was), 2 wrong usage.
+)";
+
+const QString kCommand = QStringLiteral("convert");
+
+// One progress line on stderr, redrawn at most a few times a second.
+class ProgressLine {
+  public:
+    explicit ProgressLine(bool enabled) : enabled_(enabled) { sinceDrawn_.start(); }
+    ~ProgressLine() { clear(); }
+    ProgressLine(const ProgressLine&) = delete;
+    ProgressLine& operator=(const ProgressLine&) = delete;
+
+    void show(qint64 done, qint64 total, const QString& phase)
+    {
+        if (!enabled_ || (shown_ && done < total && sinceDrawn_.elapsed() < 200))
+            return;
+        sinceDrawn_.restart();
+        const QString text =
+            total > 0 ? QStringLiteral("%1: %2/%3 rows (%4%)").arg(phase).arg(done).arg(total).arg(done * 100 / total)
+                      : phase;
+        std::fprintf(stderr, "\r\033[K%s", text.toLocal8Bit().constData());
+        std::fflush(stderr);
+        shown_ = true;
+    }
+
+    void clear()
+    {
+        if (!shown_)
+            return;
+        std::fputs("\r\033[K", stderr);
+        std::fflush(stderr);
+        shown_ = false;
+    }
+
+  private:
+    bool enabled_;
+    bool shown_ = false;
+    QElapsedTimer sinceDrawn_;
+};
+
+// How a database is named in messages: a URI without its password.
+QString shown(const QString& source)
 {
-    printError(QStringLiteral("this command is not available yet"));
-    return 2;
+    return redactUri(source);
 }
+
+} // namespace
+
+int convert(const QStringList& args)
+{
+    if (wantsHelp(args)) {
+        std::fputs(kConvertUsage, stdout);
+        return 0;
+    }
+    try {
+        const CommandOptions options(kCommand, {{QStringLiteral("quiet"), false, false}}, args);
+        if (options.positional().size() != 2)
+            options.usage(QStringLiteral("give a SOURCE and a TARGET database"));
+        const QString source = options.positional().at(0);
+        const QString target = options.positional().at(1);
+        if (source.isEmpty() || target.isEmpty())
+            options.usage(QStringLiteral("the SOURCE and TARGET may not be empty"));
+        if (!isPostgresUri(target) && looksLikeAccessFile(target))
+            options.usage(QStringLiteral("Access files are only read: the TARGET must be a new SQLite file or a "
+                                         "postgresql:// URI"));
+
+        ProgressLine progress(!options.isSet(QStringLiteral("quiet")) && isatty(fileno(stderr)));
+        const qint64 rows = convertDatabase(source, target, [&](qint64 done, qint64 total, const QString& phase) {
+            progress.show(done, total, phase);
+        });
+        progress.clear();
+        QTextStream(stdout) << "Copied " << rows << " rows from " << shown(source) << " into " << shown(target) << "."
+                            << Qt::endl;
+        return 0;
+    } catch (const UsageError& error) {
+        printError(error.message);
+        return 2;
+    } catch (const Error& error) {
+        printError(error.message());
+        return 1;
+    }
+}
+
+} // namespace cartolin::cli
