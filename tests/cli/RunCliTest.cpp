@@ -215,6 +215,21 @@ TEST_F(RunCli, FailedRunEndsWithItsMessageAndStatusOne)
     EXPECT_EQ(normal.exitCode, 0) << normal.err.toStdString();
 }
 
+TEST_F(RunCli, WorkingCopyRefusesRegistrationBeforeTheRun)
+{
+    QStringList args = parameterJob();
+    args[args.indexOf(database)] = test::testDataPath(QStringLiteral("brinestore-small.mdb"));
+    const Outcome refused = runCli(args + QStringList{QStringLiteral("--register"), QStringLiteral("yes")});
+    EXPECT_EQ(refused.exitCode, 1);
+    EXPECT_TRUE(refused.err.contains(QStringLiteral("cartolin-cli convert"))) << refused.err.toStdString();
+    EXPECT_EQ(refused.err.count(QLatin1Char('\n')), 1) << refused.err.toStdString();
+    EXPECT_TRUE(QDir(shapes).isEmpty());
+
+    const Outcome run = runCli(args << QStringLiteral("--quiet"));
+    EXPECT_EQ(run.exitCode, 0) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral(" Shape File(s) 'PO4.shp' created with success\n"));
+}
+
 TEST_F(RunCli, WrongUsageExitsWithTwo)
 {
     const QStringList job = parameterJob();

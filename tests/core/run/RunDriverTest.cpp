@@ -8,7 +8,6 @@
 
 #include <QDir>
 #include <QFile>
-#include <QSqlDatabase>
 #include <gtest/gtest.h>
 
 using namespace cartolin;
@@ -249,22 +248,24 @@ TEST_F(RunDriver, CoordinateKindIsReadBeforeEveryShape)
 
 TEST_F(RunDriver, WorkingCopyAnswersYesWithHowToConvert)
 {
-    choices.Connection->close();
-    {
-        QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("run-driver-copy"));
-        copy.setDatabaseName(path);
-        ASSERT_TRUE(copy.open());
-        choices.Connection->adopt(std::move(copy), Database::Kind::Access, true, QStringLiteral("/data/b.mdb"));
-    }
+    const QString access = test::testDataPath(QStringLiteral("brinestore-small.mdb"));
+    QFile file(access);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    const QByteArray before = file.readAll();
+    file.close();
+    choices.Connection->open(access);
+    ASSERT_TRUE(choices.Connection->isReadOnly());
+
     parameterRun({QStringLiteral("TARVOSEL")}, {QStringLiteral("PO4")});
-    const QString before = catalogueDump(path);
     ui.answers = {true};
     ASSERT_EQ(runShapes(choices, inputs, ui), RunOutcome::Completed);
     ASSERT_EQ(ui.messages.size(), 2);
     EXPECT_TRUE(ui.messages[1].text.contains(QStringLiteral("cartolin-cli convert")))
         << ui.messages[1].text.toStdString();
     EXPECT_TRUE(ui.ended);
-    EXPECT_EQ(catalogueDump(path), before);
+    EXPECT_FALSE(choices.Connection->isOpen());
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), before);
 }
 
 } // namespace
