@@ -22,6 +22,21 @@ die() {
   log "$*"
   exit 1
 }
+# Set before anything can fail, so that a failure is always reported to the caller.
+done_ok=""
+BASE=""
+RUN_AS=()
+cleanup_on_failure() {
+  [ -n "$done_ok" ] && return 0
+  # A caller that evals our output must not go on as if a server were there.
+  echo 'echo "start-test-postgres.sh failed: no PostgreSQL server for the tests" >&2; false' >&3
+  [ -n "$BASE" ] || return 0
+  if [ -f "$BASE/data/postmaster.pid" ]; then
+    (cd / && "${RUN_AS[@]}" "$BINDIR/pg_ctl" stop -D "$BASE/data" -m immediate) >/dev/null 2>&1 || true
+  fi
+  rm -rf "$BASE"
+}
+trap cleanup_on_failure EXIT
 
 find_bindir() {
   local candidates=()
@@ -57,16 +72,6 @@ as_owner() {
 }
 
 BASE=$(mktemp -d "${TMPDIR:-/tmp}/cartolin-pg.XXXXXX")
-done_ok=""
-cleanup_on_failure() {
-  [ -n "$done_ok" ] && return 0
-  if [ -f "$BASE/data/postmaster.pid" ]; then
-    as_owner "$BINDIR/pg_ctl" stop -D "$BASE/data" -m immediate >/dev/null 2>&1 || true
-  fi
-  rm -rf "$BASE"
-}
-trap cleanup_on_failure EXIT
-
 chmod 700 "$BASE"
 chown "$OWNER" "$BASE"
 
