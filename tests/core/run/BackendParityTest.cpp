@@ -1,0 +1,271 @@
+// The same job on every kind of database gives the same files, byte for byte: the fixture's SQL
+// twin in SQLite, the Access fixture (read into its working copy) and, when CARTOLIN_TEST_PG_URI
+// names a server, a PostgreSQL database converted from the twin. And converting between the
+// kinds keeps every row.
+#include "RecordingFrontEnd.h"
+#include "TestDatabases.h"
+
+#include "choices/Choices.h"
+#include "choices/Database.h"
+#include "choices/DatabaseCopy.h"
+#include "choices/PostgresAdmin.h"
+#include "choices/Schema.h"
+#include "choices/ShapeKinds.h"
+#include "run/RunDriver.h"
+#include "run/ShapeNames.h"
+#include "wizard/WizardQueries.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace cartolin;
+
+namespace {
+
+QString serverUri()
+{
+    return qEnvironmentVariable("CARTOLIN_TEST_PG_URI");
+}
+
+struct Job {
+    const char* title;
+    QString kind;
+    QString system;
+    QStringList promoters;
+    QString campaignType;     // campaign jobs
+    QList<QDate> days;        // campaign jobs
+    QStringList parameterIds; // parameter jobs
+    QString coordinates;
+};
+
+QList<Job> jobs()
+{
+    return {
+        {"campaign, military coordinates",
+         kindCampaign(),
+         QStringLiteral("Ria de São Tomé"),
+         {QStringLiteral("TARVOSEL")},
+         QStringLiteral("Monitorização Mensal"),
+         {QDate(2024, 1, 16), QDate(2024, 2, 13), QDate(2024, 4, 9)},
+         {},
+         coordinatesMilitary()},
+        {"campaign, null times",
+         kindCampaign(),
+         QStringLiteral("Lagoa Funda"),
+         {QStringLiteral("NorQuil")},
+         QStringLiteral("Monitorização Mensal"),
+         {QDate(2024, 2, 13), QDate(2024, 4, 9)},
+         {},
+         coordinatesMilitary()},
+        {"parameters, plain coordinates",
+         kindParameter(),
+         QStringLiteral("Ria de São Tomé"),
+         {QStringLiteral("TARVOSEL"), QStringLiteral("Águas de Alvor"), QStringLiteral("GrisKamp")},
+         {},
+         {},
+         {QStringLiteral("PO4"), QStringLiteral("Temp"), QStringLiteral("Cond")},
+         coordinatesNormal()},
+        {"parameter with null units and methods",
+         kindParameter(),
+         QStringLiteral("Lagoa Funda"),
+         {QStringLiteral("CORVAN"), QStringLiteral("UMEK")},
+         {},
+         {},
+         {QStringLiteral("pH"), QStringLiteral("OD")},
+         coordinatesMilitary()},
+    };
+}
+
+// Every file a run wrote, by folder and name.
+using Files = QMap<QString, QByteArray>;
+
+struct RunResult {
+    RunOutcome outcome = RunOutcome::NotStarted;
+    Files files;
+    QStringList messages;
+};
+
+RunResult runJob(const QString& source, const Job& job, bool registerShapes = false)
+{
+    QTemporaryDir dir;
+    const QString shapes = dir.filePath(QStringLiteral("shapes"));
+    const QString templates = dir.filePath(QStringLiteral("templates"));
+    QDir().mkpath(shapes);
+    QDir().mkpath(templates);
+
+    Choices choices;
+    choices.Connection = std::make_unique<Database>();
+    choices.Connection->open(source);
+    choices.ShapeKind = job.kind;
+    choices.SystemName = job.system;
+    choices.Promoters.assign(job.promoters);
+    choices.PromoterCount = int(job.promoters.size());
+    if (job.kind == kindCampaign()) {
+        choices.CampaignTypeName = job.campaignType;
+        choices.CampaignTypeAbbrev =
+            campaignTypeAbbreviation(*choices.Connection, job.campaignType).value_or(QString());
+        choices.Days.assign(job.days);
+        choices.ShapeCount = int(job.days.size());
+    } else {
+        for (const ParameterEntry& entry : listParameters(*choices.Connection, job.promoters))
+            if (job.parameterIds.contains(entry.id)) {
+                choices.ParameterIDs.append(entry.id);
+                choices.ParameterNames.append(entry.name);
+            }
+        EXPECT_EQ(choices.ParameterIDs.count(), job.parameterIds.size()) << job.title;
+        choices.ShapeCount = int(job.parameterIds.size());
+    }
+    choices.ShapeNames = OneBasedList<QString>(choices.ShapeCount);
+    fillShapeNames(choices);
+
+    test::RecordingFrontEnd ui;
+    ui.answers = {registerShapes};
+    const QString coordinates = job.coordinates;
+    RunResult result;
+    result.outcome = runShapes(choices, {shapes, templates, [coordinates] { return coordinates; }}, ui);
+    for (const QString& folder : {shapes, templates})
+        for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+            QFile file(QDir(folder).filePath(name));
+            EXPECT_TRUE(file.open(QIODevice::ReadOnly));
+            result.files.insert(QFileInfo(folder).fileName() + QLatin1Char('/') + name, file.readAll());
+        }
+    for (const auto& message : ui.messages)
+        result.messages << message.text;
+    return result;
+}
+
+// Every Brinestore row as sorted texts that do not depend on how a backend hands values over.
+QStringList dump(const QString& source, const QStringList& tables = table::all(), const QStringList& skipColumns = {})
+{
+    Database db;
+    db.open(source);
+    QStringList lines;
+    for (const QString& table : tables) {
+        QSqlQuery query(db.handle());
+        EXPECT_TRUE(query.exec(QStringLiteral("SELECT * FROM %1").arg(table)));
+        QStringList rows;
+        while (query.next()) {
+            QStringList row;
+            for (int i = 0; i < query.record().count(); ++i) {
+                if (skipColumns.contains(query.record().fieldName(i), Qt::CaseInsensitive))
+                    continue;
+                const QVariant v = query.value(i);
+                if (v.isNull())
+                    row << QStringLiteral("<null>");
+                else if (v.typeId() == QMetaType::QDate)
+                    row << v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+                else if (v.typeId() == QMetaType::QTime)
+                    row << v.toTime().toString(QStringLiteral("HH:mm:ss"));
+                else if (v.typeId() == QMetaType::QDateTime)
+                    row << v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+                else if (v.typeId() == QMetaType::Double)
+                    row << QString::number(v.toDouble(), 'g', 17);
+                else
+                    row << v.toString();
+            }
+            rows << table + QStringLiteral(": ") + row.join(QStringLiteral(" | "));
+        }
+        rows.sort();
+        lines << rows;
+    }
+    return lines;
+}
+
+class BackendParity : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        twin = test::makeSqliteFromScript(dir);
+        access = test::testDataPath(QStringLiteral("brinestore-small.mdb"));
+        if (!serverUri().isEmpty()) {
+            scratch = std::make_unique<ScratchPostgresDatabase>(serverUri());
+            convertDatabase(twin, scratch->uri());
+        }
+    }
+
+    QTemporaryDir dir;
+    QString twin;
+    QString access;
+    std::unique_ptr<ScratchPostgresDatabase> scratch;
+};
+
+void expectSameFiles(const RunResult& expected, const RunResult& actual, const char* job, const char* kind)
+{
+    EXPECT_EQ(actual.outcome, expected.outcome) << job << " on " << kind;
+    EXPECT_EQ(actual.files.keys(), expected.files.keys()) << job << " on " << kind;
+    for (auto file = expected.files.begin(); file != expected.files.end(); ++file)
+        EXPECT_TRUE(actual.files.value(file.key()) == file.value())
+            << file.key().toStdString() << " differs, " << job << " on " << kind;
+    EXPECT_EQ(actual.messages, expected.messages) << job << " on " << kind;
+}
+
+} // namespace
+
+TEST_F(BackendParity, EveryJobWritesTheSameFilesOnEveryKindOfDatabase)
+{
+    for (const Job& job : jobs()) {
+        const RunResult onSqlite = runJob(twin, job);
+        ASSERT_EQ(onSqlite.outcome, RunOutcome::Completed)
+            << job.title << ": " << onSqlite.messages.join('\n').toStdString();
+        // Each shape: .shp, .shx, .dbf, .cpg and the two templates.
+        const qsizetype shapes = job.kind == kindCampaign() ? job.days.size() : job.parameterIds.size();
+        EXPECT_EQ(onSqlite.files.size(), 6 * shapes) << job.title;
+
+        expectSameFiles(onSqlite, runJob(access, job), job.title, "Access");
+        if (scratch)
+            expectSameFiles(onSqlite, runJob(scratch->uri(), job), job.title, "PostgreSQL");
+    }
+    if (!scratch)
+        GTEST_SKIP() << "CARTOLIN_TEST_PG_URI is not set: PostgreSQL was left out";
+}
+
+TEST_F(BackendParity, RegistrationRecordsTheSameCatalogueOnSqliteAndPostgresAndNothingInAnAccessCopy)
+{
+    const Job campaign = jobs().first();
+    const Job parameters = jobs().at(2);
+    const QStringList catalogue = {QStringLiteral("Shapes"), QStringLiteral("Params_Shapes"),
+                                   QStringLiteral("ShapesCampanhas")};
+    const QStringList stamp = {QStringLiteral("DataIntroducao")};
+
+    for (const Job& job : {campaign, parameters})
+        EXPECT_EQ(runJob(twin, job, true).outcome, RunOutcome::Completed) << job.title;
+    const QStringList onSqlite = dump(twin, catalogue, stamp);
+    EXPECT_GT(onSqlite.size(), dump(access, catalogue, stamp).size());
+
+    // The Access copy answers Yes with a message and records nothing.
+    const RunResult onAccess = runJob(access, campaign, true);
+    EXPECT_EQ(onAccess.outcome, RunOutcome::Completed);
+    ASSERT_FALSE(onAccess.messages.isEmpty());
+    EXPECT_TRUE(onAccess.messages.last().contains(QStringLiteral("cartolin-cli convert")))
+        << onAccess.messages.last().toStdString();
+
+    if (!scratch)
+        GTEST_SKIP() << "CARTOLIN_TEST_PG_URI is not set: PostgreSQL was left out";
+    for (const Job& job : {campaign, parameters})
+        EXPECT_EQ(runJob(scratch->uri(), job, true).outcome, RunOutcome::Completed) << job.title;
+    EXPECT_EQ(dump(scratch->uri(), catalogue, stamp), onSqlite);
+}
+
+TEST_F(BackendParity, ConvertingAccessToSqliteToPostgresToSqliteKeepsEveryRow)
+{
+    const QStringList expected = dump(twin);
+    const QString fromAccess = dir.filePath(QStringLiteral("from-access.sqlite"));
+    EXPECT_EQ(convertDatabase(access, fromAccess), 578);
+    EXPECT_EQ(dump(fromAccess), expected);
+    EXPECT_EQ(dump(access), expected);
+
+    if (serverUri().isEmpty())
+        GTEST_SKIP() << "CARTOLIN_TEST_PG_URI is not set: PostgreSQL was left out";
+    ScratchPostgresDatabase server(serverUri());
+    EXPECT_EQ(convertDatabase(fromAccess, server.uri()), 578);
+    EXPECT_EQ(dump(server.uri()), expected);
+    const QString back = dir.filePath(QStringLiteral("back.sqlite"));
+    EXPECT_EQ(convertDatabase(server.uri(), back), 578);
+    EXPECT_EQ(dump(back), expected);
+}
