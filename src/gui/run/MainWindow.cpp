@@ -245,10 +245,11 @@ void MainWindow::setRunning(bool running)
         control->setEnabled(!running);
 }
 
-// Our own suggestion of folders under the home folder is made on the first run that uses it.
+// Our own suggestion of folders under the home folder is made by the first run that uses it; a
+// run that stops at an empty box makes nothing.
 void MainWindow::makeDefaultFolders() const
 {
-    if (!defaults_.createFoldersOnRun)
+    if (!defaults_.createFoldersOnRun || ShapeFolder_TB[0]->text().isEmpty() || TemplatesFolder_TB->text().isEmpty())
         return;
     const std::pair<QString, QString> folders[] = {{ShapeFolder_TB[0]->text(), defaults_.shapeFolder},
                                                    {TemplatesFolder_TB->text(), defaults_.templatesFolder}};
