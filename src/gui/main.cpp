@@ -2,6 +2,7 @@
 // "cartolin --sf-test" runs the string functions' interactive self-test instead.
 #include "ui/Defaults.h"
 #include "ui/Dialogs.h"
+#include "ui/Placement.h"
 #include "ui/SfTest.h"
 #include "ui/SplashWindow.h"
 #include "wizard/Wizard.h"
@@ -30,6 +31,7 @@ int main(int argc, char** argv)
                             [] { QCoreApplication::exit(0); });
     auto* splash = new cartolin::SplashWindow;
     QObject::connect(splash, &cartolin::SplashWindow::finished, &wizard, &cartolin::Wizard::start);
+    cartolin::centerOnScreen(*splash);
     splash->show();
     splash->activateWindow();
     return QApplication::exec();

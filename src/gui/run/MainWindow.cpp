@@ -37,9 +37,14 @@ template <class W> W* placed(W* widget, const QString& name, double left, double
     return widget;
 }
 
+// The layout's twips were measured with this face; where it is missing, the nearest narrow sans
+// serif keeps the captions inside their controls.
 QFont msSansSerif(double points, bool bold)
 {
-    QFont font(QStringLiteral("MS Sans Serif"));
+    QFont font;
+    font.setFamilies({QStringLiteral("MS Sans Serif"), QStringLiteral("Microsoft Sans Serif"),
+                      QStringLiteral("Liberation Sans"), QStringLiteral("Arial"), QStringLiteral("Helvetica"),
+                      QStringLiteral("DejaVu Sans Condensed")});
     font.setPointSizeF(points);
     font.setBold(bold);
     return font;
@@ -52,6 +57,7 @@ MainWindow::MainWindow(Choices& choices, Dialogs& dialogs, const Defaults& defau
 {
     setObjectName(QStringLiteral("Cartolin"));
     setWindowTitle(QStringLiteral("Cartolin"));
+    setFont(msSansSerif(8.25, false));
 
     // The window's surface above the status bar; every control is placed on it in twips.
     auto* area = new QWidget(this);
@@ -60,7 +66,8 @@ MainWindow::MainWindow(Choices& choices, Dialogs& dialogs, const Defaults& defau
     IndexCreation_frame = placed(new QGroupBox(area), QStringLiteral("IndexCreation_frame"), 0, 120, 10815, 4575);
     IndexCreation_frame->setFont(msSansSerif(8.25, true));
     QWidget* frame = IndexCreation_frame;
-    const QFont plain = font();
+    QFont plain = IndexCreation_frame->font();
+    plain.setBold(false);
 
     Label1 =
         placed(new QLabel(QStringLiteral("Shape File Name(s)"), frame), QStringLiteral("Label1"), 8520, 720, 1455, 255);
@@ -76,6 +83,7 @@ MainWindow::MainWindow(Choices& choices, Dialogs& dialogs, const Defaults& defau
 
     Label7 = placed(new QLabel(QStringLiteral("Folder for Shape File"), frame), QStringLiteral("Label7"), 240, 2400,
                     1215, 375);
+    Label7->setWordWrap(true);
     ShapeFolder_TB[0] =
         placed(new QLineEdit(defaults_.shapeFolder, frame), QStringLiteral("ShapeFolder_TB"), 1680, 2400, 5535, 285);
     ShapeFolder_TB[0]->setProperty("index", 0);
@@ -86,6 +94,7 @@ MainWindow::MainWindow(Choices& choices, Dialogs& dialogs, const Defaults& defau
 
     Label4 = placed(new QLabel(QStringLiteral("Folder for Templates"), frame), QStringLiteral("Label4"), 240, 3000,
                     1215, 375);
+    Label4->setWordWrap(true);
     TemplatesFolder_TB = placed(new QLineEdit(defaults_.templatesFolder, frame), QStringLiteral("TemplatesFolder_TB"),
                                 1680, 3000, 5535, 285);
 

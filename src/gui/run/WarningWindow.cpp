@@ -29,6 +29,7 @@ WarningWindow::WarningWindow(const QString& text, QWidget* parent)
     Timer1 = new QTimer(this);
     Timer1->setObjectName(QStringLiteral("Timer1"));
     Timer1->setSingleShot(true);
+    Timer1->setTimerType(Qt::PreciseTimer);
     Timer1->setInterval(2000);
     connect(Timer1, &QTimer::timeout, this, &QWidget::close);
     Timer1->start();

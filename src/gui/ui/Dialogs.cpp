@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace cartolin {
 
@@ -24,6 +25,14 @@ QWidget* activeOwner()
     return QApplication::activeWindow();
 }
 
+// A plain box: no picture beside the text, none on the buttons.
+int runPlain(QMessageBox& box)
+{
+    for (QAbstractButton* button : box.buttons())
+        button->setIcon(QIcon());
+    return box.exec();
+}
+
 } // namespace
 
 QString fileFilter(const QString& extension)
@@ -39,14 +48,14 @@ QString fileFilter(const QString& extension)
 void QtDialogs::inform(const QString& text, const QString& title)
 {
     QMessageBox box(QMessageBox::NoIcon, title, displayText(text), QMessageBox::Ok, activeOwner());
-    box.exec();
+    runPlain(box);
 }
 
 bool QtDialogs::askYesNo(const QString& text, const QString& title)
 {
     QMessageBox box(QMessageBox::NoIcon, title, displayText(text), QMessageBox::Yes | QMessageBox::No, activeOwner());
     box.setDefaultButton(QMessageBox::Yes);
-    return box.exec() == QMessageBox::Yes;
+    return runPlain(box) == QMessageBox::Yes;
 }
 
 std::optional<QString> QtDialogs::pickFile(QWidget* owner, const QString& extension)

@@ -6,6 +6,7 @@
 #include "run/WarningWindow.h"
 #include "ui/AboutWindow.h"
 #include "ui/Dialogs.h"
+#include "ui/Placement.h"
 #include "wizard/CampaignForm.h"
 #include "wizard/DayForm.h"
 #include "wizard/ParameterForm.h"
@@ -167,8 +168,10 @@ FormWindow* Wizard::load(Step step)
 void Wizard::show(Step step)
 {
     FormWindow* window = windows_[slot(step)];
-    if (!window)
+    if (!window) {
         window = load(step);
+        centerOnScreen(*window);
+    }
     window->show();
     window->raise();
     window->activateWindow();
