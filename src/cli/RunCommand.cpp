@@ -9,6 +9,9 @@
 #include "run/ShapeNames.h"
 #include "wizard/WizardQueries.h"
 
+#include <QFileInfo>
+#include <QTextStream>
+
 #include <algorithm>
 #include <cstdio>
 
@@ -228,7 +231,13 @@ int run(const QStringList& args)
     const bool normal = request.normalCoordinates;
     request.inputs.coordinateType = [normal] { return normal ? coordinatesNormal() : coordinatesMilitary(); };
     const RunOutcome outcome = runShapes(choices, request.inputs, ui);
-    return outcome == RunOutcome::Completed ? 0 : 1;
+    if (outcome != RunOutcome::Completed)
+        return 1;
+    if (!request.terminal.quiet)
+        QTextStream(stderr) << "Shapefiles in '" << QFileInfo(request.inputs.shapeFolder).absoluteFilePath()
+                            << "', HTML templates in '" << QFileInfo(request.inputs.templatesFolder).absoluteFilePath()
+                            << "'." << Qt::endl;
+    return 0;
 }
 
 } // namespace cartolin::cli
