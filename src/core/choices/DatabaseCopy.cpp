@@ -212,25 +212,49 @@ void copyTable(Database& source, Database& target, const QString& table, qint64&
     if (columns.empty())
         return;
 
-    QSqlQuery insert =
-        target.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
-                           .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
-                       purpose);
+    const int count = static_cast<int>(columns.size());
+    const QString row = QLatin1Char('(') + marks.join(QStringLiteral(", ")) + QLatin1Char(')');
+    auto insertOf = [&](int rowsAtOnce) {
+        QStringList values;
+        for (int i = 0; i < rowsAtOnce; ++i)
+            values << row;
+        return target.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES %3")
+                                  .arg(table, names.join(QStringLiteral(", ")), values.join(QStringLiteral(", "))),
+                              purpose);
+    };
+    // A server is a round trip away: rows go to it in batches. SQLite takes them one by one.
+    const int batch = isPostgres(target) ? std::clamp(4000 / count, 1, 200) : 1;
+    QSqlQuery single = insertOf(1);
+    QSqlQuery many = batch > 1 ? insertOf(batch) : QSqlQuery();
+    QVariantList pending;
+    pending.reserve(batch * count);
+    auto flush = [&](bool all) {
+        while (pending.size() >= qsizetype(batch) * count || (all && !pending.isEmpty())) {
+            const bool whole = batch > 1 && pending.size() >= qsizetype(batch) * count;
+            QSqlQuery& insert = whole ? many : single;
+            const int values = whole ? batch * count : count;
+            for (int i = 0; i < values; ++i)
+                insert.bindValue(i, pending.at(i));
+            target.run(insert, purpose);
+            pending.remove(0, values);
+        }
+    };
+
     // Read by position: SELECT * gives the columns in the order their names were read.
     QSqlQuery rows(source.handle());
     rows.setForwardOnly(true);
     if (!rows.exec(QStringLiteral("SELECT * FROM %1").arg(table)))
         throwStatementError(QStringLiteral("reading the table %1 of '%2'").arg(table, source.displayName()), rows);
     const QString phase = QStringLiteral("copying %1").arg(table);
-    const int count = static_cast<int>(columns.size());
     while (rows.next()) {
         for (int i = 0; i < count; ++i)
-            insert.bindValue(i, targetValue(rows.value(i)));
-        target.run(insert, purpose);
+            pending << targetValue(rows.value(i));
+        flush(false);
         ++done;
         if (progress && done % 200 == 0)
             progress(done, total, phase);
     }
+    flush(true);
     if (rows.lastError().isValid())
         throwStatementError(QStringLiteral("reading the table %1 of '%2'").arg(table, source.displayName()), rows);
 }
