@@ -189,7 +189,7 @@ PostgresUri parsePostgresUri(const QString& uri)
 void connectPostgres(Database& database, const QString& uri)
 {
     const QString shown = redactUri(uri);
-    PostgresUri parts = parsePostgresUri(uri);
+    const PostgresUri parts = parsePostgresUri(uri);
     if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QPSQL")))
         throw Error(QStringLiteral("Cannot open the PostgreSQL database '%1': PostgreSQL support (the Qt driver "
                                    "QPSQL) is not installed.")
@@ -225,11 +225,14 @@ void connectPostgres(Database& database, const QString& uri)
         const bool opened = db.open();
         db.setPassword(QString());
         if (!opened) {
-            failure = cleanReason(db.lastError().text(), parts.password);
+            // libpq's own words; the driver's "Unable to connect" adds nothing.
+            const QSqlError error = db.lastError();
+            failure = cleanReason(error.databaseText().isEmpty() ? error.text() : error.databaseText(), parts.password);
+            if (failure.contains(QLatin1String("no password supplied")))
+                failure += QStringLiteral(" (give it in PGPASSWORD, in the password file ~/.pgpass or in the URI)");
         } else {
             const QString sessionFailure = setSession(db);
             if (sessionFailure.isEmpty()) {
-                parts.password.fill(QLatin1Char(' '));
                 database.adopt(db, Database::Kind::PostgreSQL, false, shown);
                 return;
             }
