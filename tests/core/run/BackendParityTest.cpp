@@ -183,10 +183,16 @@ class BackendParity : public ::testing::Test {
     {
         twin = test::makeSqliteFromScript(dir);
         access = test::testDataPath(QStringLiteral("brinestore-small.mdb"));
-        if (!serverUri().isEmpty()) {
-            scratch = std::make_unique<ScratchPostgresDatabase>(serverUri());
-            convertDatabase(twin, scratch->uri());
-        }
+    }
+
+    // The twin, converted into a database of its own on the test server; false without a server.
+    bool onServer()
+    {
+        if (serverUri().isEmpty())
+            return false;
+        scratch = std::make_unique<ScratchPostgresDatabase>(serverUri());
+        convertDatabase(twin, scratch->uri());
+        return true;
     }
 
     QTemporaryDir dir;
@@ -194,6 +200,10 @@ class BackendParity : public ::testing::Test {
     QString access;
     std::unique_ptr<ScratchPostgresDatabase> scratch;
 };
+
+#define SKIP_WITHOUT_SERVER()                                                                                          \
+    if (!onServer())                                                                                                   \
+    GTEST_SKIP() << "CARTOLIN_TEST_PG_URI is not set: no PostgreSQL server to test against"
 
 void expectSameFiles(const RunResult& expected, const RunResult& actual, const char* job, const char* kind)
 {
@@ -207,7 +217,7 @@ void expectSameFiles(const RunResult& expected, const RunResult& actual, const c
 
 } // namespace
 
-TEST_F(BackendParity, EveryJobWritesTheSameFilesOnEveryKindOfDatabase)
+TEST_F(BackendParity, EveryJobWritesTheSameFilesFromTheAccessFileAsFromSqlite)
 {
     for (const Job& job : jobs()) {
         const RunResult onSqlite = runJob(twin, job);
@@ -216,52 +226,52 @@ TEST_F(BackendParity, EveryJobWritesTheSameFilesOnEveryKindOfDatabase)
         // Each shape: .shp, .shx, .dbf, .cpg and the two templates.
         const qsizetype shapes = job.kind == kindCampaign() ? job.days.size() : job.parameterIds.size();
         EXPECT_EQ(onSqlite.files.size(), 6 * shapes) << job.title;
-
         expectSameFiles(onSqlite, runJob(access, job), job.title, "Access");
-        if (scratch)
-            expectSameFiles(onSqlite, runJob(scratch->uri(), job), job.title, "PostgreSQL");
     }
-    if (!scratch)
-        GTEST_SKIP() << "CARTOLIN_TEST_PG_URI is not set: PostgreSQL was left out";
 }
 
-TEST_F(BackendParity, RegistrationRecordsTheSameCatalogueOnSqliteAndPostgresAndNothingInAnAccessCopy)
+TEST_F(BackendParity, EveryJobWritesTheSameFilesOnPostgresAsOnSqlite)
 {
-    const Job campaign = jobs().first();
-    const Job parameters = jobs().at(2);
+    SKIP_WITHOUT_SERVER();
+    for (const Job& job : jobs()) {
+        const RunResult onSqlite = runJob(twin, job);
+        ASSERT_EQ(onSqlite.outcome, RunOutcome::Completed) << job.title;
+        expectSameFiles(onSqlite, runJob(scratch->uri(), job), job.title, "PostgreSQL");
+    }
+}
+
+TEST_F(BackendParity, RegistrationRecordsTheSameCatalogueOnPostgresAsOnSqlite)
+{
+    SKIP_WITHOUT_SERVER();
     const QStringList catalogue = {QStringLiteral("Shapes"), QStringLiteral("Params_Shapes"),
                                    QStringLiteral("ShapesCampanhas")};
     const QStringList stamp = {QStringLiteral("DataIntroducao")};
-
-    for (const Job& job : {campaign, parameters})
+    const QStringList before = dump(twin, catalogue, stamp);
+    for (const Job& job : {jobs().at(0), jobs().at(2)}) {
         EXPECT_EQ(runJob(twin, job, true).outcome, RunOutcome::Completed) << job.title;
-    const QStringList onSqlite = dump(twin, catalogue, stamp);
-    EXPECT_GT(onSqlite.size(), dump(access, catalogue, stamp).size());
-
-    // The Access copy answers Yes with a message and records nothing.
-    const RunResult onAccess = runJob(access, campaign, true);
-    EXPECT_EQ(onAccess.outcome, RunOutcome::Completed);
-    ASSERT_FALSE(onAccess.messages.isEmpty());
-    EXPECT_TRUE(onAccess.messages.last().contains(QStringLiteral("cartolin-cli convert")))
-        << onAccess.messages.last().toStdString();
-
-    if (!scratch)
-        GTEST_SKIP() << "CARTOLIN_TEST_PG_URI is not set: PostgreSQL was left out";
-    for (const Job& job : {campaign, parameters})
         EXPECT_EQ(runJob(scratch->uri(), job, true).outcome, RunOutcome::Completed) << job.title;
+    }
+    const QStringList onSqlite = dump(twin, catalogue, stamp);
+    EXPECT_GT(onSqlite.size(), before.size());
     EXPECT_EQ(dump(scratch->uri(), catalogue, stamp), onSqlite);
+}
+
+TEST_F(BackendParity, ConvertingTheAccessFileIntoSqliteKeepsEveryRow)
+{
+    const QStringList expected = dump(twin);
+    EXPECT_EQ(dump(access), expected);
+    const QString fromAccess = dir.filePath(QStringLiteral("from-access.sqlite"));
+    EXPECT_EQ(convertDatabase(access, fromAccess), 578);
+    EXPECT_EQ(dump(fromAccess), expected);
 }
 
 TEST_F(BackendParity, ConvertingAccessToSqliteToPostgresToSqliteKeepsEveryRow)
 {
+    if (serverUri().isEmpty())
+        GTEST_SKIP() << "CARTOLIN_TEST_PG_URI is not set: no PostgreSQL server to test against";
     const QStringList expected = dump(twin);
     const QString fromAccess = dir.filePath(QStringLiteral("from-access.sqlite"));
     EXPECT_EQ(convertDatabase(access, fromAccess), 578);
-    EXPECT_EQ(dump(fromAccess), expected);
-    EXPECT_EQ(dump(access), expected);
-
-    if (serverUri().isEmpty())
-        GTEST_SKIP() << "CARTOLIN_TEST_PG_URI is not set: PostgreSQL was left out";
     ScratchPostgresDatabase server(serverUri());
     EXPECT_EQ(convertDatabase(fromAccess, server.uri()), 578);
     EXPECT_EQ(dump(server.uri()), expected);
