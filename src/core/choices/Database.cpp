@@ -200,7 +200,9 @@ QSqlQuery Database::prepare(const QString& text, const QString& purpose)
     if (!isOpen())
         throw Error(QStringLiteral("The database is not open (%1).").arg(purpose));
     QSqlQuery query(db_);
-    query.setForwardOnly(true);
+    // On PostgreSQL a forward-only query fetches row by row, and any other statement on the
+    // connection drops the rows not yet read; a buffered result keeps them.
+    query.setForwardOnly(kind_ != Kind::PostgreSQL);
     if (!query.prepare(text))
         throwStatementError(purpose, query);
     return query;
