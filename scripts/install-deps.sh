@@ -12,6 +12,7 @@ packages=(
   sqlite3
   postgresql postgresql-client
   xvfb xauth
+  xdotool imagemagick
 )
 
 missing=()

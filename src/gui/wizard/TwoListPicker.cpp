@@ -15,6 +15,7 @@ QListWidget* makeList(const QString& name, QWidget* parent)
     list->setObjectName(name);
     list->setSelectionMode(QAbstractItemView::ExtendedSelection);
     list->setSortingEnabled(false);
+    list->setMinimumSize(300, 220);
     return list;
 }
 
