@@ -87,12 +87,14 @@ TEST_F(WizardTest, CampaignWalkFromTheFirstWindowToShapeFiles)
     EXPECT_EQ(entries(*main->List1), (QStringList{"MM090424.shp", "MM130224.shp", "MM160124.shp"}));
     EXPECT_EQ(main->ShapeFolder_TB[0]->text(), dir.filePath("Shapes"));
 
-    // While the run reports, its commands stay disabled.
+    // While the run reports, its commands stay disabled and the close box does nothing.
     QList<bool> enabledDuringRun;
     dialogs.onInform = [&](const QString&) {
         enabledDuringRun << (main->Command1->isEnabled() || main->Back_CB->isEnabled() ||
                              main->CancelButton->isEnabled() || main->MilitaryCoordinates_OB->isEnabled() ||
                              main->NormalCoordinates_OB->isEnabled());
+        main->close();
+        EXPECT_TRUE(main->isVisible());
     };
     dialogs.answers = {false};
     main->Command1->click();
@@ -100,8 +102,8 @@ TEST_F(WizardTest, CampaignWalkFromTheFirstWindowToShapeFiles)
     const QString files = QStringLiteral("'MM090424.shp', 'MM130224.shp', 'MM160124.shp'");
     EXPECT_EQ(dialogs.messages.last(),
               (TestDialogs::Shown{" Shape File(s) " + files + " created with success", "Brinestore_Cartolin"}));
-    EXPECT_EQ(dialogs.questions.last(),
-              (TestDialogs::Shown{"Add Shape File(s) " + files + " to Vessamo Database?", "Add to Database"}));
+    EXPECT_EQ(dialogs.questions,
+              (QList<TestDialogs::Shown>{{"Add Shape File(s) " + files + " to Vessamo Database?", "Add to Database"}}));
     EXPECT_FALSE(enabledDuringRun.isEmpty());
     EXPECT_FALSE(enabledDuringRun.contains(true));
     EXPECT_EQ(shapeFiles(QDir(dir.filePath("Shapes")), {"MM090424", "MM130224", "MM160124"}), QStringList{});
@@ -163,6 +165,44 @@ TEST_F(WizardTest, ParameterWalkWithSeveralPromotersRegistersTheShapes)
     EXPECT_EQ(templateFiles(QDir(dir.filePath("Templates")), {"pH", "Turb"}), QStringList{});
     EXPECT_TRUE(wizard->hasEnded());
     EXPECT_EQ(countRows("Shapes"), 5);
+}
+
+TEST_F(WizardTest, ARunThatStopsEndsTheProgramAfterItsMessage)
+{
+    start();
+    nextOnType(true);
+    pickSystem(QStringLiteral("Lagoa Funda"));
+    pickPromoters({QStringLiteral("PELVA")});
+    selectEntries(*wizard->parameterForm()->Frame1->List1, {QStringLiteral("Turvação   [NTU]")});
+    wizard->parameterForm()->Frame1->AddButton->click();
+    wizard->parameterForm()->Command1->click();
+    runSql(database, "DELETE FROM Analises WHERE Parametro_ID = 'Turb'");
+
+    wizard->mainWindow()->Command1->click();
+    EXPECT_EQ(dialogs.messages, (QList<TestDialogs::Shown>{{"Parameter Chosen has no associated analysis. Application "
+                                                            "will stop.",
+                                                            "Brinestore_Cartolin"}}));
+    EXPECT_TRUE(dialogs.questions.isEmpty());
+    EXPECT_TRUE(wizard->hasEnded());
+    EXPECT_EQ(quits, 1);
+    EXPECT_EQ(visibleSteps(), QList<Step>{});
+}
+
+TEST_F(WizardTest, ADatabaseFailureWhileAWindowLoadsIsShownAndEndsTheProgram)
+{
+    start();
+    nextOnType();
+    pickSystem(QStringLiteral("Ria de São Tomé"));
+    runSql(database, "DROP TABLE Promotores_Campanhas");
+    pickPromoters({QStringLiteral("TARVOSEL")});
+
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_EQ(dialogs.messages[0].title, QStringLiteral("Brinestore_Cartolin"));
+    EXPECT_TRUE(dialogs.messages[0].text.contains("Promotores_Campanhas")) << dialogs.messages[0].text.toStdString();
+    EXPECT_TRUE(wizard->hasEnded());
+    EXPECT_EQ(wizard->state(Step::Campaign), State::NotLoaded);
+    EXPECT_EQ(visibleSteps(), QList<Step>{});
+    EXPECT_FALSE(wizard->choices().Connection);
 }
 
 // The bundled sample database, walked as a new user would: the first entry of every list.
