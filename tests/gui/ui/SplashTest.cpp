@@ -62,6 +62,8 @@ TEST_F(SplashTest, KeysThatTypeNothingDoNotCloseIt)
 struct TypedKey {
     int key;
     const char* text;
+    const char* name;
+    friend void PrintTo(const TypedKey& typed, std::ostream* os) { *os << typed.name; }
 };
 
 class SplashKeyTest : public SplashTest, public ::testing::WithParamInterface<TypedKey> {};
@@ -78,9 +80,12 @@ TEST_P(SplashKeyTest, AKeyThatTypesACharacterClosesIt)
 }
 
 INSTANTIATE_TEST_SUITE_P(Keys, SplashKeyTest,
-                         ::testing::Values(TypedKey{Qt::Key_Return, "\r"}, TypedKey{Qt::Key_Escape, "\x1b"},
-                                           TypedKey{Qt::Key_Space, " "}, TypedKey{Qt::Key_Backspace, "\b"},
-                                           TypedKey{Qt::Key_A, "a"}, TypedKey{Qt::Key_7, "7"}));
+                         ::testing::Values(TypedKey{Qt::Key_Return, "\r", "Enter"},
+                                           TypedKey{Qt::Key_Escape, "\x1b", "Esc"},
+                                           TypedKey{Qt::Key_Space, " ", "Space"},
+                                           TypedKey{Qt::Key_Backspace, "\b", "Backspace"},
+                                           TypedKey{Qt::Key_A, "a", "A"}, TypedKey{Qt::Key_7, "7", "Seven"}),
+                         [](const ::testing::TestParamInfo<TypedKey>& key) { return std::string(key.param.name); });
 
 TEST_F(SplashTest, AClickOnALabelDoesNotCloseItButOneOnTheFrameDoes)
 {

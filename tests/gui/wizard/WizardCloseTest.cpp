@@ -10,6 +10,8 @@ struct CloseCase {
     Step step;
     bool parameterKind;
     bool closesConnection;
+    const char* name;
+    friend void PrintTo(const CloseCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class WizardCloseTest : public WizardTest, public ::testing::WithParamInterface<CloseCase> {
@@ -80,10 +82,16 @@ TEST_P(WizardCloseTest, NoKeepsEverythingAndYesEndsTheProgram)
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWindow, WizardCloseTest,
-                         ::testing::Values(CloseCase{Step::Type, false, false}, CloseCase{Step::System, false, false},
-                                           CloseCase{Step::Promoter, false, false},
-                                           CloseCase{Step::Campaign, false, false}, CloseCase{Step::Day, false, true},
-                                           CloseCase{Step::Parameter, true, true}, CloseCase{Step::Main, false, true}));
+                         ::testing::Values(CloseCase{Step::Type, false, false, "TypeForm"},
+                                           CloseCase{Step::System, false, false, "SystemForm"},
+                                           CloseCase{Step::Promoter, false, false, "PromoterForm"},
+                                           CloseCase{Step::Campaign, false, false, "CampaignForm"},
+                                           CloseCase{Step::Day, false, true, "DayForm"},
+                                           CloseCase{Step::Parameter, true, true, "ParameterForm"},
+                                           CloseCase{Step::Main, false, true, "Cartolin"}),
+                         [](const ::testing::TestParamInfo<CloseCase>& window) {
+                             return std::string(window.param.name);
+                         });
 
 } // namespace
 } // namespace cartolin::test
