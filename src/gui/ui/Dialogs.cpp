@@ -60,11 +60,14 @@ bool QtDialogs::askYesNo(const QString& text, const QString& title)
 
 std::optional<QString> QtDialogs::pickFile(QWidget* owner, const QString& extension)
 {
-    const QString path =
-        QFileDialog::getOpenFileName(owner, QStringLiteral("Select File"), QDir::currentPath(), fileFilter(extension));
-    if (path.isEmpty())
+    // Any typed name is taken, as the system's open dialog takes it without option flags; whether
+    // a file stands there is the data source window's check.
+    QFileDialog dialog(owner, QStringLiteral("Select File"), QDir::currentPath(), fileFilter(extension));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
-    return QDir::toNativeSeparators(path);
+    return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
 QString QtDialogs::pickFolder()
