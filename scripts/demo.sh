@@ -7,7 +7,8 @@ cd "$(dirname "$0")/.."
 
 bash scripts/install-deps.sh
 cmake --preset default
-cmake --build --preset default -j 2
+# Only what the demo needs; scripts/test.sh builds the tests.
+cmake --build --preset default -j 2 --target cartolin-cli sample-database cartolin
 
 cli=build/release/src/cli/cartolin-cli
 db=build/release/sample/brinestore-sample.sqlite

@@ -1,6 +1,7 @@
 // cartolin-cli convert: a whole Brinestore database into a new SQLite file or an empty PostgreSQL
 // database. The PostgreSQL cases need CARTOLIN_TEST_PG_URI and are skipped without it.
 #include "TestDatabases.h"
+#include "TestHelpers.h"
 
 #include "choices/Database.h"
 #include "choices/PostgresAdmin.h"
@@ -18,62 +19,17 @@ using namespace cartolin;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Outcome = test::CliOutcome;
 
 Outcome convert(const QStringList& args,
                 const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(QStringLiteral(CARTOLIN_CLI_PATH), QStringList{QStringLiteral("convert")} + args);
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+    return test::runCli(QStringList{QStringLiteral("convert")} + args, {}, environment);
 }
 
 QString fixtureMdb()
 {
     return test::testDataPath(QStringLiteral("brinestore-small.mdb"));
-}
-
-// Every table's rows as sorted texts, in a form that does not depend on how the backend hands
-// dates and numbers over.
-QStringList dump(const QString& source)
-{
-    Database db;
-    db.open(source);
-    QStringList lines;
-    for (const QString& table : table::all()) {
-        QSqlQuery query(db.handle());
-        EXPECT_TRUE(query.exec(QStringLiteral("SELECT * FROM %1").arg(table)));
-        QStringList rows;
-        while (query.next()) {
-            QStringList row;
-            for (int i = 0; i < query.record().count(); ++i) {
-                const QVariant v = query.value(i);
-                if (v.isNull())
-                    row << QStringLiteral("<null>");
-                else if (v.typeId() == QMetaType::QDate)
-                    row << v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-                else if (v.typeId() == QMetaType::QTime)
-                    row << v.toTime().toString(QStringLiteral("HH:mm:ss"));
-                else if (v.typeId() == QMetaType::QDateTime)
-                    row << v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                else if (v.typeId() == QMetaType::Double)
-                    row << QString::number(v.toDouble(), 'g', 17);
-                else
-                    row << v.toString();
-            }
-            rows << table + QStringLiteral(": ") + row.join(QStringLiteral(" | "));
-        }
-        rows.sort();
-        lines << rows;
-    }
-    return lines;
 }
 
 QString serverUri()
@@ -116,7 +72,7 @@ TEST(ConvertCli, AccessFileIntoANewSqliteFileKeepsEveryRow)
     EXPECT_EQ(outcome.err, QString()); // no progress line when stderr is not a terminal
     EXPECT_TRUE(outcome.out.contains(QStringLiteral("Copied 578 rows"))) << outcome.out.toStdString();
 
-    EXPECT_EQ(dump(target), dump(test::makeSqliteFromScript(dir)));
+    EXPECT_EQ(test::dumpTables(target), test::dumpTables(test::makeSqliteFromScript(dir)));
     // The copy is an ordinary writable SQLite database.
     Database db;
     db.open(target);
@@ -198,5 +154,5 @@ TEST(ConvertCli, IntoAnEmptyPostgresDatabaseOnceAndBackWithoutShowingThePassword
     const QString back = dir.filePath(QStringLiteral("back.sqlite"));
     const Outcome out = convert({target, back}, environment);
     ASSERT_EQ(out.exitCode, 0) << out.err.toStdString();
-    EXPECT_EQ(dump(back), dump(twin));
+    EXPECT_EQ(test::dumpTables(back), test::dumpTables(twin));
 }

@@ -1,5 +1,6 @@
 // cartolin-cli run, as a user runs it: a separate process, its output streams and exit status.
 #include "TestDatabases.h"
+#include "TestHelpers.h"
 
 #include "choices/Database.h"
 
@@ -13,24 +14,8 @@ using namespace cartolin;
 
 namespace {
 
-struct Outcome {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
-
-Outcome runCli(const QStringList& args, const QByteArray& input = {})
-{
-    QProcess process;
-    process.start(QStringLiteral(CARTOLIN_CLI_PATH), args);
-    if (!process.waitForStarted())
-        return {};
-    process.write(input);
-    process.closeWriteChannel();
-    process.waitForFinished(120000);
-    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-            QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
-}
+using Outcome = test::CliOutcome;
+using test::runCli;
 
 QString firstValue(const QString& databasePath, const QString& sql)
 {

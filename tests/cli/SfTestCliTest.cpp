@@ -1,4 +1,5 @@
 // cartolin-cli sf-test: the whole output for a few inputs, the usage error and --help.
+#include "TestHelpers.h"
 #include <QProcess>
 #include <QString>
 #include <QStringList>
@@ -6,6 +7,7 @@
 
 namespace {
 
+// The report is compared as bytes: the command must print UTF-8 exactly.
 struct Outcome {
     int exitCode = -1;
     QByteArray out;
@@ -14,15 +16,8 @@ struct Outcome {
 
 Outcome runCli(const QStringList& args)
 {
-    QProcess process;
-    process.start(QStringLiteral(CARTOLIN_CLI_PATH), args);
-    Outcome outcome;
-    if (!process.waitForFinished(60000) || process.exitStatus() != QProcess::NormalExit)
-        return outcome;
-    outcome.exitCode = process.exitCode();
-    outcome.out = process.readAllStandardOutput();
-    outcome.err = process.readAllStandardError();
-    return outcome;
+    const cartolin::test::CliOutcome outcome = cartolin::test::runCli(args);
+    return {outcome.exitCode, outcome.rawOut, outcome.rawErr};
 }
 
 QStringList sfTest(const QString& hay, const QString& needle, const QString& newNeedle, const QString& number)

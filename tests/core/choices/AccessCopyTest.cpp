@@ -1,4 +1,5 @@
 #include "TestDatabases.h"
+#include "TestHelpers.h"
 
 #include "choices/AccessValues.h"
 #include "choices/Database.h"
@@ -19,28 +20,6 @@ namespace {
 QString fixtureMdb()
 {
     return test::testDataPath(QStringLiteral("brinestore-small.mdb"));
-}
-
-// The message of the Error that f throws; fails the test when it throws none.
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    ADD_FAILURE() << "no Error was thrown";
-    return {};
-}
-
-QVariant single(Database& db, const QString& sql, const QVariantList& values = {})
-{
-    Result result = db.execute({sql, values, QStringLiteral("reading the copy")});
-    if (result.eof()) {
-        ADD_FAILURE() << "no row for " << sql.toStdString();
-        return {};
-    }
-    return result.column(0);
 }
 
 // Every row of a table, each as its values in column order, sorted so that two copies compare
@@ -143,7 +122,8 @@ TEST_F(AccessFixture, EveryTableHoldsTheFixturesRowCount)
     };
     ASSERT_EQ(counts.size(), table::all().size());
     for (const auto& [name, rows] : counts)
-        EXPECT_EQ(single(*db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(name)).toInt(), rows) << name.toStdString();
+        EXPECT_EQ(test::scalar(*db, QStringLiteral("SELECT COUNT(*) FROM %1").arg(name)).toInt(), rows)
+            << name.toStdString();
 }
 
 TEST_F(AccessFixture, ProgressCountsEveryRowUpToTheTotal)
@@ -159,70 +139,80 @@ TEST_F(AccessFixture, ProgressCountsEveryRowUpToTheTotal)
 TEST_F(AccessFixture, NullsStayNull)
 {
     const QString nullHoras = QStringLiteral("SELECT COUNT(*) FROM Amostras WHERE Hora IS NULL");
-    EXPECT_EQ(single(*db, nullHoras).toInt(), 3);
+    EXPECT_EQ(test::scalar(*db, nullHoras).toInt(), 3);
     for (int id : {7, 22, 45})
         EXPECT_TRUE(
-            single(*db, QStringLiteral("SELECT Hora IS NULL FROM Amostras WHERE Amostra_ID = ?"), {id}).toBool())
+            test::scalar(*db, QStringLiteral("SELECT Hora IS NULL FROM Amostras WHERE Amostra_ID = ?"), {id}).toBool())
             << id;
-    EXPECT_TRUE(
-        single(*db, QStringLiteral("SELECT Unidades IS NULL FROM Parametros WHERE Parametro_ID = 'pH'")).toBool());
+    EXPECT_TRUE(test::scalar(*db, QStringLiteral("SELECT Unidades IS NULL FROM Parametros WHERE Parametro_ID = 'pH'"))
+                    .toBool());
     for (int id : {19, 20}) {
-        EXPECT_TRUE(single(*db,
-                           QStringLiteral("SELECT LatitudeMilitar IS NULL AND LongitudeMilitar IS NULL "
-                                          "FROM Pontos WHERE Ponto_ID = ?"),
-                           {id})
+        EXPECT_TRUE(test::scalar(*db,
+                                 QStringLiteral("SELECT LatitudeMilitar IS NULL AND LongitudeMilitar IS NULL "
+                                                "FROM Pontos WHERE Ponto_ID = ?"),
+                                 {id})
                         .toBool())
             << id;
     }
-    EXPECT_EQ(single(*db, QStringLiteral("SELECT COUNT(*) FROM Analises WHERE Metodo_ID IS NULL")).toInt(), 34);
-    EXPECT_EQ(single(*db, QStringLiteral("SELECT COUNT(*) FROM Analises WHERE Laboratorio_ID IS NULL")).toInt(), 26);
-    EXPECT_EQ(single(*db, QStringLiteral("SELECT COUNT(*) FROM Pontos WHERE ProfundidadeMaxima IS NULL")).toInt(), 3);
-    EXPECT_EQ(single(*db, QStringLiteral("SELECT COUNT(*) FROM Amostras WHERE Profundidade IS NULL")).toInt(), 4);
+    EXPECT_EQ(test::scalar(*db, QStringLiteral("SELECT COUNT(*) FROM Analises WHERE Metodo_ID IS NULL")).toInt(), 34);
+    EXPECT_EQ(test::scalar(*db, QStringLiteral("SELECT COUNT(*) FROM Analises WHERE Laboratorio_ID IS NULL")).toInt(),
+              26);
+    EXPECT_EQ(test::scalar(*db, QStringLiteral("SELECT COUNT(*) FROM Pontos WHERE ProfundidadeMaxima IS NULL")).toInt(),
+              3);
+    EXPECT_EQ(test::scalar(*db, QStringLiteral("SELECT COUNT(*) FROM Amostras WHERE Profundidade IS NULL")).toInt(), 4);
     // No text became an empty text on the way.
-    EXPECT_EQ(single(*db, QStringLiteral("SELECT COUNT(*) FROM Parametros WHERE Unidades = ''")).toInt(), 0);
+    EXPECT_EQ(test::scalar(*db, QStringLiteral("SELECT COUNT(*) FROM Parametros WHERE Unidades = ''")).toInt(), 0);
 }
 
 TEST_F(AccessFixture, TextKeepsItsAccents)
 {
-    EXPECT_EQ(single(*db, QStringLiteral("SELECT Sistema_Nome FROM Sistemas WHERE Sistema_ID = 1")).toString(),
+    EXPECT_EQ(test::scalar(*db, QStringLiteral("SELECT Sistema_Nome FROM Sistemas WHERE Sistema_ID = 1")).toString(),
               QStringLiteral("Ria de São Tomé"));
-    EXPECT_EQ(single(*db, QStringLiteral("SELECT Unidades FROM Parametros WHERE Parametro_ID = 'Cond'")).toString(),
-              QStringLiteral("µS/cm"));
-    EXPECT_EQ(single(*db, QStringLiteral("SELECT Unidades FROM Parametros WHERE Parametro_ID = 'Temp'")).toString(),
-              QStringLiteral("ºC"));
-    EXPECT_EQ(single(*db, QStringLiteral("SELECT Nome FROM Promotores WHERE Promotor_ID = 7")).toString(),
+    EXPECT_EQ(
+        test::scalar(*db, QStringLiteral("SELECT Unidades FROM Parametros WHERE Parametro_ID = 'Cond'")).toString(),
+        QStringLiteral("µS/cm"));
+    EXPECT_EQ(
+        test::scalar(*db, QStringLiteral("SELECT Unidades FROM Parametros WHERE Parametro_ID = 'Temp'")).toString(),
+        QStringLiteral("ºC"));
+    EXPECT_EQ(test::scalar(*db, QStringLiteral("SELECT Nome FROM Promotores WHERE Promotor_ID = 7")).toString(),
               QStringLiteral("Águas de Alvor"));
 }
 
 TEST_F(AccessFixture, DatesTimesAndDateTimesTakeTheirTextForms)
 {
-    EXPECT_EQ(single(*db, QStringLiteral("SELECT Hora FROM Amostras WHERE Amostra_ID = 3")).toString(),
+    EXPECT_EQ(test::scalar(*db, QStringLiteral("SELECT Hora FROM Amostras WHERE Amostra_ID = 3")).toString(),
               QStringLiteral("11:07:45"));
-    EXPECT_EQ(single(*db, QStringLiteral("SELECT Data FROM Amostras WHERE Amostra_ID = 3")).toString(),
+    EXPECT_EQ(test::scalar(*db, QStringLiteral("SELECT Data FROM Amostras WHERE Amostra_ID = 3")).toString(),
               QStringLiteral("2024-01-16"));
-    EXPECT_EQ(single(*db, QStringLiteral("SELECT DataIntroducao FROM Shapes WHERE Shape_ID = 1")).toString(),
+    EXPECT_EQ(test::scalar(*db, QStringLiteral("SELECT DataIntroducao FROM Shapes WHERE Shape_ID = 1")).toString(),
               QStringLiteral("2024-07-01 10:22:05"));
-    EXPECT_EQ(single(*db, QStringLiteral("SELECT Data FROM ShapesCampanhas")).toString(), QStringLiteral("2024-01-16"));
+    EXPECT_EQ(test::scalar(*db, QStringLiteral("SELECT Data FROM ShapesCampanhas")).toString(),
+              QStringLiteral("2024-01-16"));
     // The day a bound QDate names is found, as the gathering's queries look days up.
-    EXPECT_EQ(single(*db, QStringLiteral("SELECT COUNT(*) FROM Amostras WHERE Data = ?"), {QDate(2024, 1, 16)}).toInt(),
-              9);
+    EXPECT_EQ(
+        test::scalar(*db, QStringLiteral("SELECT COUNT(*) FROM Amostras WHERE Data = ?"), {QDate(2024, 1, 16)}).toInt(),
+        9);
 }
 
 TEST_F(AccessFixture, NumbersKeepTheirTypesAndEveryDigit)
 {
-    const QVariant latitude = single(*db, QStringLiteral("SELECT LatitudeMilitar FROM Pontos WHERE Ponto_ID = 1"));
+    const QVariant latitude =
+        test::scalar(*db, QStringLiteral("SELECT LatitudeMilitar FROM Pontos WHERE Ponto_ID = 1"));
     EXPECT_EQ(latitude.typeId(), QMetaType::Double);
     EXPECT_EQ(latitude.toDouble(), 401234.125);
-    EXPECT_EQ(single(*db, QStringLiteral("SELECT Longitude FROM Pontos WHERE Ponto_ID = 2")).toDouble(), -8.375);
-    EXPECT_EQ(single(*db, QStringLiteral("SELECT Valor FROM Analises WHERE Amostra_ID = 1 AND Parametro_ID = 'PO4'"))
-                  .toDouble(),
-              0.1875);
+    EXPECT_EQ(test::scalar(*db, QStringLiteral("SELECT Longitude FROM Pontos WHERE Ponto_ID = 2")).toDouble(), -8.375);
+    EXPECT_EQ(
+        test::scalar(*db, QStringLiteral("SELECT Valor FROM Analises WHERE Amostra_ID = 1 AND Parametro_ID = 'PO4'"))
+            .toDouble(),
+        0.1875);
     // Values that mdbtools' 16-digit text would spoil (8.800000000000001, -8.719390000000001).
-    EXPECT_EQ(single(*db, QStringLiteral("SELECT ProfundidadeMaxima FROM Pontos WHERE Ponto_ID = 2")).toDouble(), 8.8);
-    EXPECT_EQ(single(*db, QStringLiteral("SELECT Longitude FROM Pontos WHERE Ponto_ID = 1")).toDouble(), -8.71939);
-    const QVariant id = single(*db, QStringLiteral("SELECT Ponto_ID FROM Amostras WHERE Amostra_ID = 3"));
+    EXPECT_EQ(test::scalar(*db, QStringLiteral("SELECT ProfundidadeMaxima FROM Pontos WHERE Ponto_ID = 2")).toDouble(),
+              8.8);
+    EXPECT_EQ(test::scalar(*db, QStringLiteral("SELECT Longitude FROM Pontos WHERE Ponto_ID = 1")).toDouble(),
+              -8.71939);
+    const QVariant id = test::scalar(*db, QStringLiteral("SELECT Ponto_ID FROM Amostras WHERE Amostra_ID = 3"));
     EXPECT_EQ(id.typeId(), QMetaType::LongLong);
-    EXPECT_EQ(single(*db, QStringLiteral("SELECT typeof(Valor) FROM Analises LIMIT 1")).toString(),
+    EXPECT_EQ(test::scalar(*db, QStringLiteral("SELECT typeof(Valor) FROM Analises LIMIT 1")).toString(),
               QStringLiteral("real"));
 }
 
@@ -263,7 +253,7 @@ TEST(AccessRefusals, AFileThatIsNotAnAccessDatabaseIsRefusedByName)
     file.close();
 
     Database db;
-    const QString message = errorOf([&] { db.open(path); });
+    const QString message = test::errorOf([&] { db.open(path); });
     EXPECT_TRUE(message.contains(path)) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("not an Access database"))) << message.toStdString();
     EXPECT_FALSE(db.isOpen());
@@ -275,7 +265,7 @@ TEST(AccessRefusals, AFileWithoutABrinestoreTableIsRefusedNamingFileAndTable)
     const QString path =
         fixtureWithRenamedName(dir, QStringLiteral("ShapesCampanhas"), QStringLiteral("ShapesCampanhaX"));
     Database db;
-    const QString message = errorOf([&] { db.open(path); });
+    const QString message = test::errorOf([&] { db.open(path); });
     EXPECT_TRUE(message.contains(path)) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("no table ShapesCampanhas"))) << message.toStdString();
     EXPECT_FALSE(db.isOpen());
@@ -287,7 +277,7 @@ TEST(AccessRefusals, ATableWithoutANamedColumnIsRefusedNamingTableAndColumn)
     const QString path =
         fixtureWithRenamedName(dir, QStringLiteral("ProfundidadeMaxima"), QStringLiteral("ProfundidadeMaximo"));
     Database db;
-    const QString message = errorOf([&] { db.open(path); });
+    const QString message = test::errorOf([&] { db.open(path); });
     EXPECT_TRUE(message.contains(path)) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("Pontos"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("ProfundidadeMaxima"))) << message.toStdString();
@@ -299,7 +289,7 @@ TEST(AccessRefusals, AMissingFileIsRefusedByName)
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("gone.accdb"));
     Database db;
-    const QString message = errorOf([&] { db.open(path); });
+    const QString message = test::errorOf([&] { db.open(path); });
     EXPECT_TRUE(message.contains(path)) << message.toStdString();
     EXPECT_FALSE(db.isOpen());
 }

@@ -1,4 +1,5 @@
 #include "TestDatabases.h"
+#include "TestHelpers.h"
 
 #include "choices/Database.h"
 #include "choices/Error.h"
@@ -35,18 +36,6 @@ class DatabaseOnFile : public ::testing::Test {
     QString path;
     Database db;
 };
-
-// The message of the Error that f throws; fails the test when it throws none.
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    ADD_FAILURE() << "no Error was thrown";
-    return {};
-}
 
 } // namespace
 
@@ -104,11 +93,13 @@ TEST_F(DatabaseOnFile, ReadingPastTheEndOrAnUnknownColumnIsAnError)
                               {QStringLiteral("PELVA")},
                               QStringLiteral("reading a promoter")});
     EXPECT_TRUE(none.eof());
-    EXPECT_TRUE(errorOf([&] { none.field(QStringLiteral("Promotor_ID")); }).contains(QStringLiteral("Promotor_ID")));
-    EXPECT_FALSE(errorOf([&] { none.column(0); }).isEmpty());
+    EXPECT_TRUE(
+        test::errorOf([&] { none.field(QStringLiteral("Promotor_ID")); }).contains(QStringLiteral("Promotor_ID")));
+    EXPECT_FALSE(test::errorOf([&] { none.column(0); }).isEmpty());
 
     Result one = db.execute({QStringLiteral("SELECT * FROM Promotores"), {}, QStringLiteral("reading promoters")});
-    EXPECT_TRUE(errorOf([&] { one.field(QStringLiteral("Sistema_Nome")); }).contains(QStringLiteral("Sistema_Nome")));
+    EXPECT_TRUE(
+        test::errorOf([&] { one.field(QStringLiteral("Sistema_Nome")); }).contains(QStringLiteral("Sistema_Nome")));
 }
 
 TEST_F(DatabaseOnFile, RefusedStatementsNameTheirPurpose)
@@ -117,8 +108,10 @@ TEST_F(DatabaseOnFile, RefusedStatementsNameTheirPurpose)
     const QString purpose = QStringLiteral("reading the tide tables");
 
     // Refused when prepared (no such table), and when run (a key that is taken).
-    EXPECT_TRUE(errorOf([&] { db.execute({QStringLiteral("SELECT * FROM Mares"), {}, purpose}); }).contains(purpose));
-    EXPECT_TRUE(errorOf([&] {
+    EXPECT_TRUE(test::errorOf([&] {
+                    db.execute({QStringLiteral("SELECT * FROM Mares"), {}, purpose});
+                }).contains(purpose));
+    EXPECT_TRUE(test::errorOf([&] {
                     QSqlQuery query =
                         db.prepare(QStringLiteral("INSERT INTO Promotores (Promotor_ID, Nome) VALUES (?, ?)"), purpose);
                     query.addBindValue(1);
@@ -154,7 +147,7 @@ TEST_F(DatabaseOnFile, ClosedDatabaseRefusesStatements)
 {
     db.close();
     EXPECT_FALSE(db.isOpen());
-    EXPECT_TRUE(errorOf([&] {
+    EXPECT_TRUE(test::errorOf([&] {
                     db.execute({QStringLiteral("SELECT * FROM Promotores"), {}, QStringLiteral("reading promoters")});
                 }).contains(QStringLiteral("reading promoters")));
 }
@@ -213,7 +206,7 @@ TEST(DatabaseOpen, FailuresNameTheFileAndWhatIsWrong)
         SCOPED_TRACE(c.name);
         const QString path = c.make();
         Database db;
-        const QString message = errorOf([&] { db.open(path); });
+        const QString message = test::errorOf([&] { db.open(path); });
         EXPECT_TRUE(message.contains(path)) << message.toStdString();
         EXPECT_TRUE(message.contains(c.expected)) << message.toStdString();
         EXPECT_FALSE(db.isOpen());

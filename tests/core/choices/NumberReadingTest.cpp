@@ -277,9 +277,13 @@ TEST(NumberReading, AgreesWithIntegerRounding)
         std::string digits = std::to_string(m < 0 ? -m : m);
         while (static_cast<int>(digits.size()) <= k)
             digits.insert(digits.begin(), '0');
-        std::string text = (m < 0 ? "-" : "") + digits.substr(0, digits.size() - static_cast<std::size_t>(k));
-        if (k > 0)
-            text += "." + digits.substr(digits.size() - static_cast<std::size_t>(k));
+        // Appended piece by piece: GCC 12 warns falsely (-Wrestrict) on "literal" + std::string.
+        std::string text = m < 0 ? "-" : "";
+        text += digits.substr(0, digits.size() - static_cast<std::size_t>(k));
+        if (k > 0) {
+            text += '.';
+            text += digits.substr(digits.size() - static_cast<std::size_t>(k));
+        }
         // The expected value: units of 10^-d, rounded half to even, then the nearest double.
         std::int64_t units = m < 0 ? -m : m;
         if (k > d) {
@@ -294,8 +298,10 @@ TEST(NumberReading, AgreesWithIntegerRounding)
             for (int i = 0; i < d - k; ++i)
                 units *= 10;
         }
-        const std::string expectedText =
-            (m < 0 && units != 0 ? "-" : "") + std::to_string(units) + "e-" + std::to_string(d);
+        std::string expectedText = m < 0 && units != 0 ? "-" : "";
+        expectedText += std::to_string(units);
+        expectedText += "e-";
+        expectedText += std::to_string(d);
         const double expected = std::strtod(expectedText.c_str(), nullptr);
         ASSERT_EQ(readNumber(QString::fromStdString(text), d), expected) << text << " to " << d;
     }

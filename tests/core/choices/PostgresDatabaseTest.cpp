@@ -3,6 +3,7 @@
 // works in a database of its own, created and dropped around it.
 #include "RecordingFrontEnd.h"
 #include "TestDatabases.h"
+#include "TestHelpers.h"
 
 #include "catalogue/ShapeRegistration.h"
 #include "choices/Choices.h"
@@ -36,27 +37,6 @@ QString serverUri()
 #define SKIP_WITHOUT_SERVER()                                                                                          \
     if (serverUri().isEmpty())                                                                                         \
     GTEST_SKIP() << "CARTOLIN_TEST_PG_URI is not set: no PostgreSQL server to test against"
-
-QString errorOf(const std::function<void()>& f)
-{
-    try {
-        f();
-    } catch (const Error& e) {
-        return e.message();
-    }
-    ADD_FAILURE() << "no Error was thrown";
-    return {};
-}
-
-QVariant single(Database& db, const QString& sql, const QVariantList& values = {})
-{
-    Result result = db.execute({sql, values, QStringLiteral("reading")});
-    if (result.eof()) {
-        ADD_FAILURE() << "no row for " << sql.toStdString();
-        return {};
-    }
-    return result.column(0);
-}
 
 // The fixture's SQL twin, converted into a new database of its own on the server.
 class PostgresFixture : public ::testing::Test {
@@ -146,16 +126,17 @@ TEST_F(PostgresFixture, MixedCaseNamesAndTypedValuesComeBack)
     EXPECT_EQ(time.typeId(), QMetaType::QTime);
     EXPECT_EQ(time.toTime(), QTime(11, 7, 45));
 
-    EXPECT_EQ(single(db, QStringLiteral("SELECT ProfundidadeMaxima FROM Pontos WHERE Ponto_ID = 2")).toDouble(), 8.8);
-    EXPECT_EQ(single(db, QStringLiteral("SELECT Longitude FROM Pontos WHERE Ponto_ID = 1")).toDouble(), -8.71939);
-    EXPECT_EQ(single(db, QStringLiteral("SELECT LatitudeMilitar FROM Pontos WHERE Ponto_ID = 1")).toDouble(),
+    EXPECT_EQ(test::scalar(db, QStringLiteral("SELECT ProfundidadeMaxima FROM Pontos WHERE Ponto_ID = 2")).toDouble(),
+              8.8);
+    EXPECT_EQ(test::scalar(db, QStringLiteral("SELECT Longitude FROM Pontos WHERE Ponto_ID = 1")).toDouble(), -8.71939);
+    EXPECT_EQ(test::scalar(db, QStringLiteral("SELECT LatitudeMilitar FROM Pontos WHERE Ponto_ID = 1")).toDouble(),
               401234.125);
-    EXPECT_FALSE(single(db, QStringLiteral("SELECT Hora FROM Amostras WHERE Amostra_ID = 7")).isValid());
-    EXPECT_EQ(single(db, QStringLiteral("SELECT Sistema_Nome FROM Sistemas WHERE Sistema_ID = 1")).toString(),
+    EXPECT_FALSE(test::scalar(db, QStringLiteral("SELECT Hora FROM Amostras WHERE Amostra_ID = 7")).isValid());
+    EXPECT_EQ(test::scalar(db, QStringLiteral("SELECT Sistema_Nome FROM Sistemas WHERE Sistema_ID = 1")).toString(),
               QStringLiteral("Ria de São Tomé"));
     // A bound day finds its samples, as the gathering looks them up.
-    EXPECT_EQ(single(db, QStringLiteral("SELECT COUNT(*) AS CountTotalRecords FROM Amostras WHERE Data = ?"),
-                     {QDate(2024, 1, 16)})
+    EXPECT_EQ(test::scalar(db, QStringLiteral("SELECT COUNT(*) AS CountTotalRecords FROM Amostras WHERE Data = ?"),
+                           {QDate(2024, 1, 16)})
                   .toInt(),
               9);
 }
@@ -207,8 +188,8 @@ TEST_F(PostgresFixture, NewShapesAreNumberedAfterTheCopiedOnesAndNamesAreUniqueP
                                "VALUES (?, ?, ?, ?)"),
                 {QStringLiteral("Temp"), 2, 1, QStringLiteral("2024-08-01 09:00:00")},
                 QStringLiteral("adding a shape")});
-    EXPECT_EQ(single(db, QStringLiteral("SELECT Shape_ID FROM Shapes WHERE NomeShape = 'Temp'")).toInt(), 4);
-    const QString message = errorOf([&] {
+    EXPECT_EQ(test::scalar(db, QStringLiteral("SELECT Shape_ID FROM Shapes WHERE NomeShape = 'Temp'")).toInt(), 4);
+    const QString message = test::errorOf([&] {
         db.execute({QStringLiteral("INSERT INTO Shapes (NomeShape, TipoShape_ID, Sistema_ID) VALUES (?, ?, ?)"),
                     {QStringLiteral("Temp"), 2, 1},
                     QStringLiteral("adding the shape again")});
@@ -227,7 +208,7 @@ TEST(PostgresFailures, AWrongPasswordIsRefusedWithoutShowingIt)
                             .arg(parts.port > 0 ? parts.port : 5432)
                             .arg(parts.databaseName);
     Database db;
-    const QString message = errorOf([&] { db.open(uri); });
+    const QString message = test::errorOf([&] { db.open(uri); });
     EXPECT_FALSE(message.contains(secret)) << message.toStdString();
     EXPECT_TRUE(message.contains(redactUri(uri))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("password authentication failed"))) << message.toStdString();
@@ -240,7 +221,7 @@ TEST(PostgresFailures, AnUnreachableServerIsRefusedWithoutShowingThePassword)
     const QString secret = QStringLiteral("Secret-Unreachable-91");
     const QString uri = QStringLiteral("postgresql://cartolin:%1@127.0.0.1:1/brinestore?connect_timeout=3").arg(secret);
     Database db;
-    const QString message = errorOf([&] { db.open(uri); });
+    const QString message = test::errorOf([&] { db.open(uri); });
     EXPECT_FALSE(message.contains(secret)) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("postgresql://cartolin@127.0.0.1:1/brinestore")))
         << message.toStdString();
@@ -253,7 +234,7 @@ TEST(PostgresFailures, AnEmptyDatabaseIsNotABrinestoreDatabase)
     SKIP_WITHOUT_SERVER();
     ScratchPostgresDatabase scratch(serverUri());
     Database db;
-    const QString message = errorOf([&] { db.open(scratch.uri()); });
+    const QString message = test::errorOf([&] { db.open(scratch.uri()); });
     EXPECT_TRUE(message.contains(QStringLiteral("no table Sistemas"))) << message.toStdString();
     EXPECT_TRUE(message.contains(redactUri(scratch.uri()))) << message.toStdString();
 }
@@ -314,12 +295,12 @@ TEST_F(PostgresFixture, TwoUsersRegisteringOneNameAtOnceLeaveOneCompleteEntry)
         EXPECT_TRUE(first.failure.isEmpty()) << first.failure.toStdString();
         EXPECT_TRUE(second.failure.isEmpty()) << second.failure.toStdString();
 
-        EXPECT_EQ(
-            single(db, QStringLiteral("SELECT COUNT(*) FROM Shapes WHERE NomeShape = ? AND Sistema_ID = 1"), {name})
-                .toInt(),
-            1)
+        EXPECT_EQ(test::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Shapes WHERE NomeShape = ? AND Sistema_ID = 1"),
+                               {name})
+                      .toInt(),
+                  1)
             << name.toStdString();
-        const QVariant id = single(db, QStringLiteral("SELECT Shape_ID FROM Shapes WHERE NomeShape = ?"), {name});
+        const QVariant id = test::scalar(db, QStringLiteral("SELECT Shape_ID FROM Shapes WHERE NomeShape = ?"), {name});
         QStringList recorded;
         Result rows = db.execute({QStringLiteral("SELECT Parametro_ID FROM Params_Shapes WHERE Shape_ID = ? "
                                                  "ORDER BY Parametro_ID"),
@@ -330,7 +311,8 @@ TEST_F(PostgresFixture, TwoUsersRegisteringOneNameAtOnceLeaveOneCompleteEntry)
         QStringList expected = parameters;
         expected.sort();
         EXPECT_EQ(recorded, expected) << name.toStdString();
-        EXPECT_EQ(single(db, QStringLiteral("SELECT COUNT(*) FROM ShapesCampanhas WHERE Shape_ID = ?"), {id}).toInt(),
-                  1);
+        EXPECT_EQ(
+            test::scalar(db, QStringLiteral("SELECT COUNT(*) FROM ShapesCampanhas WHERE Shape_ID = ?"), {id}).toInt(),
+            1);
     }
 }

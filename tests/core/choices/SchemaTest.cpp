@@ -1,4 +1,5 @@
 #include "TestDatabases.h"
+#include "TestHelpers.h"
 
 #include "choices/Database.h"
 #include "choices/Error.h"
@@ -23,12 +24,6 @@ QStringList columnsOf(Database& db, const QString& table)
     for (int i = 0; i < record.count(); ++i)
         names << record.fieldName(i);
     return names;
-}
-
-QVariant scalar(Database& db, const QString& sql, const QVariantList& values = {})
-{
-    Result result = db.execute({sql, values, QStringLiteral("checking the schema")});
-    return result.eof() ? QVariant() : result.column(0);
 }
 
 // Our schema and the fixture's, each on a new file: what both must do alike.
@@ -68,7 +63,7 @@ TEST(Schema, NewDatabaseHasExactlyTheTablesAndColumnsOfTheFixture)
         const QStringList columns = columnsOf(created, name);
         EXPECT_FALSE(columns.isEmpty());
         EXPECT_EQ(columns, columnsOf(fixture, name));
-        EXPECT_EQ(scalar(created, QStringLiteral("SELECT COUNT(*) FROM %1").arg(name)).toInt(), 0);
+        EXPECT_EQ(test::scalar(created, QStringLiteral("SELECT COUNT(*) FROM %1").arg(name)).toInt(), 0);
     }
 }
 
@@ -104,7 +99,7 @@ TEST(Schema, ScriptsExistForSqliteAndPostgresOnly)
 
 TEST_P(BothSchemas, ShapeIdIsGivenByTheDatabaseAndFoundByNameAndSystem)
 {
-    const int before = scalar(db, QStringLiteral("SELECT COALESCE(MAX(Shape_ID), 0) FROM Shapes")).toInt();
+    const int before = test::scalar(db, QStringLiteral("SELECT COALESCE(MAX(Shape_ID), 0) FROM Shapes")).toInt();
     const QString insert =
         QStringLiteral("INSERT INTO Shapes (NomeShape, TipoShape_ID, Sistema_ID, DataIntroducao) VALUES (?, ?, ?, ?)");
     for (int system : {1, 2})
@@ -113,11 +108,11 @@ TEST_P(BothSchemas, ShapeIdIsGivenByTheDatabaseAndFoundByNameAndSystem)
                     QStringLiteral("recording a shape")});
 
     const QVariant first =
-        scalar(db, QStringLiteral("SELECT Shape_ID FROM Shapes WHERE NomeShape = ? AND Sistema_ID = ?"),
-               {QStringLiteral("MM140224"), 1});
+        test::scalar(db, QStringLiteral("SELECT Shape_ID FROM Shapes WHERE NomeShape = ? AND Sistema_ID = ?"),
+                     {QStringLiteral("MM140224"), 1});
     const QVariant second =
-        scalar(db, QStringLiteral("SELECT Shape_ID FROM Shapes WHERE NomeShape = ? AND Sistema_ID = ?"),
-               {QStringLiteral("MM140224"), 2});
+        test::scalar(db, QStringLiteral("SELECT Shape_ID FROM Shapes WHERE NomeShape = ? AND Sistema_ID = ?"),
+                     {QStringLiteral("MM140224"), 2});
     ASSERT_TRUE(first.isValid());
     ASSERT_TRUE(second.isValid());
     EXPECT_EQ(first.toInt(), before + 1);
@@ -152,26 +147,28 @@ TEST_P(BothSchemas, BoundDatesAndTimesAreStoredAsTextAndFoundByBoundDates)
         {"SELECT typeof(Profundidade) FROM Amostras WHERE Amostra_ID = 9001", "null"},
     };
     for (const Stored& s : stored)
-        EXPECT_EQ(scalar(db, QString::fromLatin1(s.sql)).toString(), QString::fromLatin1(s.text)) << s.sql;
+        EXPECT_EQ(test::scalar(db, QString::fromLatin1(s.sql)).toString(), QString::fromLatin1(s.text)) << s.sql;
 
     // A date bound in a condition finds the rows stored from a bound date, and only them.
-    EXPECT_EQ(scalar(db,
-                     QStringLiteral("SELECT COUNT(*) FROM Amostras WHERE Data = ? AND TipoCampanha_ID = ? AND "
-                                    "Promotor_ID = ?"),
-                     {day, 2, 3})
+    EXPECT_EQ(test::scalar(db,
+                           QStringLiteral("SELECT COUNT(*) FROM Amostras WHERE Data = ? AND TipoCampanha_ID = ? AND "
+                                          "Promotor_ID = ?"),
+                           {day, 2, 3})
                   .toInt(),
               1);
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM ShapesCampanhas WHERE Data = ?"), {day}).toInt(), 1);
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Amostras WHERE Data = ?"), {day.addDays(1)}).toInt(), 0);
+    EXPECT_EQ(test::scalar(db, QStringLiteral("SELECT COUNT(*) FROM ShapesCampanhas WHERE Data = ?"), {day}).toInt(),
+              1);
+    EXPECT_EQ(
+        test::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Amostras WHERE Data = ?"), {day.addDays(1)}).toInt(), 0);
     // Days sort as dates.
     db.execute({QStringLiteral("INSERT INTO Amostras (Amostra_ID, Data, TipoCampanha_ID, Promotor_ID, Ponto_ID) "
                                "VALUES (?, ?, ?, ?, ?)"),
                 {9002, QDate(2023, 12, 28), 2, 3, 4},
                 QStringLiteral("adding a sample")});
-    EXPECT_EQ(scalar(db,
-                     QStringLiteral("SELECT Data FROM Amostras WHERE Promotor_ID = ? AND TipoCampanha_ID = ? "
-                                    "ORDER BY Data"),
-                     {3, 2})
+    EXPECT_EQ(test::scalar(db,
+                           QStringLiteral("SELECT Data FROM Amostras WHERE Promotor_ID = ? AND TipoCampanha_ID = ? "
+                                          "ORDER BY Data"),
+                           {3, 2})
                   .toString(),
               QStringLiteral("2023-12-28"));
 }
@@ -182,10 +179,12 @@ TEST(Schema, FixtureDaysAreFoundByBoundDates)
     Database db;
     db.open(test::makeSqliteFromScript(dir));
     // TARVOSEL took 5 samples and UMEK 4 on this day, both for campaign type 1.
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Amostras WHERE Data = ?"), {QDate(2024, 1, 16)}).toInt(),
-              9);
     EXPECT_EQ(
-        scalar(db, QStringLiteral("SELECT COUNT(*) FROM ShapesCampanhas WHERE Data = ?"), {QDate(2024, 1, 16)}).toInt(),
+        test::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Amostras WHERE Data = ?"), {QDate(2024, 1, 16)}).toInt(),
+        9);
+    EXPECT_EQ(
+        test::scalar(db, QStringLiteral("SELECT COUNT(*) FROM ShapesCampanhas WHERE Data = ?"), {QDate(2024, 1, 16)})
+            .toInt(),
         1);
 }
 
@@ -289,7 +288,7 @@ TEST(CreateSqliteDatabase, FailuresLeaveNoFileBehind)
     });
     Database db;
     db.open(path);
-    EXPECT_EQ(scalar(db, QStringLiteral("SELECT COUNT(*) FROM Promotores")).toInt(), 1);
+    EXPECT_EQ(test::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Promotores")).toInt(), 1);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
 }
 

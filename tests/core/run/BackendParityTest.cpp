@@ -4,6 +4,7 @@
 // kinds keeps every row.
 #include "RecordingFrontEnd.h"
 #include "TestDatabases.h"
+#include "TestHelpers.h"
 
 #include "choices/Choices.h"
 #include "choices/Database.h"
@@ -140,43 +141,6 @@ RunResult runJob(const QString& source, const Job& job, bool registerShapes = fa
     return result;
 }
 
-// Every Brinestore row as sorted texts that do not depend on how a backend hands values over.
-QStringList dump(const QString& source, const QStringList& tables = table::all(), const QStringList& skipColumns = {})
-{
-    Database db;
-    db.open(source);
-    QStringList lines;
-    for (const QString& table : tables) {
-        QSqlQuery query(db.handle());
-        EXPECT_TRUE(query.exec(QStringLiteral("SELECT * FROM %1").arg(table)));
-        QStringList rows;
-        while (query.next()) {
-            QStringList row;
-            for (int i = 0; i < query.record().count(); ++i) {
-                if (skipColumns.contains(query.record().fieldName(i), Qt::CaseInsensitive))
-                    continue;
-                const QVariant v = query.value(i);
-                if (v.isNull())
-                    row << QStringLiteral("<null>");
-                else if (v.typeId() == QMetaType::QDate)
-                    row << v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-                else if (v.typeId() == QMetaType::QTime)
-                    row << v.toTime().toString(QStringLiteral("HH:mm:ss"));
-                else if (v.typeId() == QMetaType::QDateTime)
-                    row << v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-                else if (v.typeId() == QMetaType::Double)
-                    row << QString::number(v.toDouble(), 'g', 17);
-                else
-                    row << v.toString();
-            }
-            rows << table + QStringLiteral(": ") + row.join(QStringLiteral(" | "));
-        }
-        rows.sort();
-        lines << rows;
-    }
-    return lines;
-}
-
 class BackendParity : public ::testing::Test {
   protected:
     void SetUp() override
@@ -246,36 +210,36 @@ TEST_F(BackendParity, RegistrationRecordsTheSameCatalogueOnPostgresAsOnSqlite)
     const QStringList catalogue = {QStringLiteral("Shapes"), QStringLiteral("Params_Shapes"),
                                    QStringLiteral("ShapesCampanhas")};
     const QStringList stamp = {QStringLiteral("DataIntroducao")};
-    const QStringList before = dump(twin, catalogue, stamp);
+    const QStringList before = test::dumpTables(twin, catalogue, stamp);
     for (const Job& job : {jobs().at(0), jobs().at(2)}) {
         EXPECT_EQ(runJob(twin, job, true).outcome, RunOutcome::Completed) << job.title;
         EXPECT_EQ(runJob(scratch->uri(), job, true).outcome, RunOutcome::Completed) << job.title;
     }
-    const QStringList onSqlite = dump(twin, catalogue, stamp);
+    const QStringList onSqlite = test::dumpTables(twin, catalogue, stamp);
     EXPECT_GT(onSqlite.size(), before.size());
-    EXPECT_EQ(dump(scratch->uri(), catalogue, stamp), onSqlite);
+    EXPECT_EQ(test::dumpTables(scratch->uri(), catalogue, stamp), onSqlite);
 }
 
 TEST_F(BackendParity, ConvertingTheAccessFileIntoSqliteKeepsEveryRow)
 {
-    const QStringList expected = dump(twin);
-    EXPECT_EQ(dump(access), expected);
+    const QStringList expected = test::dumpTables(twin);
+    EXPECT_EQ(test::dumpTables(access), expected);
     const QString fromAccess = dir.filePath(QStringLiteral("from-access.sqlite"));
     EXPECT_EQ(convertDatabase(access, fromAccess), 578);
-    EXPECT_EQ(dump(fromAccess), expected);
+    EXPECT_EQ(test::dumpTables(fromAccess), expected);
 }
 
 TEST_F(BackendParity, ConvertingAccessToSqliteToPostgresToSqliteKeepsEveryRow)
 {
     if (serverUri().isEmpty())
         GTEST_SKIP() << "CARTOLIN_TEST_PG_URI is not set: no PostgreSQL server to test against";
-    const QStringList expected = dump(twin);
+    const QStringList expected = test::dumpTables(twin);
     const QString fromAccess = dir.filePath(QStringLiteral("from-access.sqlite"));
     EXPECT_EQ(convertDatabase(access, fromAccess), 578);
     ScratchPostgresDatabase server(serverUri());
     EXPECT_EQ(convertDatabase(fromAccess, server.uri()), 578);
-    EXPECT_EQ(dump(server.uri()), expected);
+    EXPECT_EQ(test::dumpTables(server.uri()), expected);
     const QString back = dir.filePath(QStringLiteral("back.sqlite"));
     EXPECT_EQ(convertDatabase(server.uri(), back), 578);
-    EXPECT_EQ(dump(back), expected);
+    EXPECT_EQ(test::dumpTables(back), expected);
 }

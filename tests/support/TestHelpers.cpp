@@ -1,0 +1,96 @@
+#include "TestHelpers.h"
+
+#include "choices/Database.h"
+#include "choices/Error.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QProcess>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTime>
+#include <gtest/gtest.h>
+
+namespace cartolin::test {
+
+QString errorOf(const std::function<void()>& f)
+{
+    try {
+        f();
+    } catch (const Error& e) {
+        return e.message();
+    }
+    ADD_FAILURE() << "no Error was thrown";
+    return {};
+}
+
+QVariant scalar(Database& db, const QString& sql, const QVariantList& values)
+{
+    Result result = db.execute({sql, values, QStringLiteral("checking the database")});
+    return result.eof() ? QVariant() : result.column(0);
+}
+
+namespace {
+QString cellText(const QVariant& v)
+{
+    if (v.isNull())
+        return QStringLiteral("<null>");
+    switch (v.typeId()) {
+    case QMetaType::QDate:
+        return v.toDate().toString(QStringLiteral("yyyy-MM-dd"));
+    case QMetaType::QTime:
+        return v.toTime().toString(QStringLiteral("HH:mm:ss"));
+    case QMetaType::QDateTime:
+        return v.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
+    case QMetaType::Double:
+        return QString::number(v.toDouble(), 'g', 17);
+    default:
+        return v.toString();
+    }
+}
+} // namespace
+
+QStringList dumpTables(const QString& source, const QStringList& tables, const QStringList& skipColumns)
+{
+    Database db;
+    db.open(source);
+    QStringList lines;
+    for (const QString& table : tables) {
+        QSqlQuery query(db.handle());
+        EXPECT_TRUE(query.exec(QStringLiteral("SELECT * FROM %1").arg(table)));
+        QStringList rows;
+        while (query.next()) {
+            QStringList row;
+            for (int i = 0; i < query.record().count(); ++i)
+                if (!skipColumns.contains(query.record().fieldName(i), Qt::CaseInsensitive))
+                    row << cellText(query.value(i));
+            rows << table + QStringLiteral(": ") + row.join(QStringLiteral(" | "));
+        }
+        rows.sort();
+        lines << rows;
+    }
+    return lines;
+}
+
+CliOutcome runCli(const QStringList& args, const QByteArray& input, const QProcessEnvironment& environment)
+{
+    QProcess process;
+    process.setProcessEnvironment(environment);
+    process.start(QStringLiteral(CARTOLIN_CLI_PATH), args);
+    CliOutcome outcome;
+    if (!process.waitForStarted())
+        return outcome;
+    process.write(input);
+    process.closeWriteChannel();
+    if (!process.waitForFinished(120000))
+        process.kill();
+    if (process.exitStatus() == QProcess::NormalExit)
+        outcome.exitCode = process.exitCode();
+    outcome.rawOut = process.readAllStandardOutput();
+    outcome.rawErr = process.readAllStandardError();
+    outcome.out = QString::fromUtf8(outcome.rawOut);
+    outcome.err = QString::fromUtf8(outcome.rawErr);
+    return outcome;
+}
+
+} // namespace cartolin::test

@@ -1,0 +1,40 @@
+#pragma once
+
+#include "choices/Schema.h"
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+
+namespace cartolin {
+class Database;
+}
+
+namespace cartolin::test {
+
+// The message of the cartolin::Error that f throws; fails the test when it throws none.
+QString errorOf(const std::function<void()>& f);
+
+// The first column of the first row of a query; a Null QVariant when there is no row.
+QVariant scalar(Database& db, const QString& sql, const QVariantList& values = {});
+
+// Every row of the tables as sorted texts, in a form that does not depend on how a backend hands
+// dates and numbers over; columns named in skipColumns are left out.
+QStringList dumpTables(const QString& source, const QStringList& tables = table::all(),
+                       const QStringList& skipColumns = {});
+
+// What the built cartolin-cli did: exit code (-1 when it crashed or hung) and its output.
+struct CliOutcome {
+    int exitCode = -1;
+    QString out;
+    QString err;
+    QByteArray rawOut;
+    QByteArray rawErr;
+};
+CliOutcome runCli(const QStringList& args, const QByteArray& input = {},
+                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+
+} // namespace cartolin::test
