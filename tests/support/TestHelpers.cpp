@@ -30,8 +30,7 @@ QVariant scalar(Database& db, const QString& sql, const QVariantList& values)
     return result.eof() ? QVariant() : result.column(0);
 }
 
-namespace {
-QString cellText(const QVariant& v)
+QString comparableText(const QVariant& v)
 {
     if (v.isNull())
         return QStringLiteral("<null>");
@@ -48,7 +47,6 @@ QString cellText(const QVariant& v)
         return v.toString();
     }
 }
-} // namespace
 
 QStringList dumpTables(const QString& source, const QStringList& tables, const QStringList& skipColumns)
 {
@@ -63,7 +61,7 @@ QStringList dumpTables(const QString& source, const QStringList& tables, const Q
             QStringList row;
             for (int i = 0; i < query.record().count(); ++i)
                 if (!skipColumns.contains(query.record().fieldName(i), Qt::CaseInsensitive))
-                    row << cellText(query.value(i));
+                    row << comparableText(query.value(i));
             rows << table + QStringLiteral(": ") + row.join(QStringLiteral(" | "));
         }
         rows.sort();

@@ -21,6 +21,9 @@ QString errorOf(const std::function<void()>& f);
 // The first column of the first row of a query; a Null QVariant when there is no row.
 QVariant scalar(Database& db, const QString& sql, const QVariantList& values = {});
 
+// A value as text that does not depend on how a backend hands dates and numbers over.
+QString comparableText(const QVariant& value);
+
 // Every row of the tables as sorted texts, in a form that does not depend on how a backend hands
 // dates and numbers over; columns named in skipColumns are left out.
 QStringList dumpTables(const QString& source, const QStringList& tables = table::all(),

@@ -61,25 +61,6 @@ class PostgresFixture : public ::testing::Test {
     Database db;
 };
 
-// A row's values as texts that do not depend on how a backend hands dates and numbers over.
-QString comparable(const QVariant& value)
-{
-    if (value.isNull())
-        return QStringLiteral("<null>");
-    switch (value.typeId()) {
-    case QMetaType::QDate:
-        return value.toDate().toString(QStringLiteral("yyyy-MM-dd"));
-    case QMetaType::QTime:
-        return value.toTime().toString(QStringLiteral("HH:mm:ss"));
-    case QMetaType::QDateTime:
-        return value.toDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-    case QMetaType::Double:
-        return QString::number(value.toDouble(), 'g', 17);
-    default:
-        return value.toString();
-    }
-}
-
 QStringList sortedRows(Database& db, const QString& table)
 {
     QSqlQuery query(db.handle());
@@ -88,7 +69,7 @@ QStringList sortedRows(Database& db, const QString& table)
     while (query.next()) {
         QStringList row;
         for (int i = 0; i < query.record().count(); ++i)
-            row << comparable(query.value(i));
+            row << test::comparableText(query.value(i));
         rows << row.join(QStringLiteral(" | "));
     }
     rows.sort();
