@@ -12,7 +12,11 @@ packages=(
   sqlite3
   postgresql postgresql-client
   xvfb xauth
-  xdotool imagemagick
+  xdotool imagemagick openbox
+  libproj-dev proj-data
+  gdal-bin mapserver-bin cgi-mapserver
+  locales desktop-file-utils dpkg-dev file
+  ccache
 )
 
 missing=()
@@ -20,13 +24,20 @@ for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
 done
 
-if [ ${#missing[@]} -eq 0 ]; then
-  echo "install-deps: all packages present"
-  exit 0
-fi
-
 SUDO=""
 [ "$(id -u)" -ne 0 ] && SUDO="sudo"
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+
+if [ ${#missing[@]} -eq 0 ]; then
+  echo "install-deps: all packages present"
+else
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}"
+fi
+
+# A decimal-comma locale, so the number-reading tests run under one.
+if ! locale -a 2>/dev/null | grep -qi '^pt_PT\.utf-\?8$'; then
+  $SUDO sed -i 's/^# *\(pt_PT.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^pt_PT.UTF-8 UTF-8' /etc/locale.gen || echo 'pt_PT.UTF-8 UTF-8' | $SUDO tee -a /etc/locale.gen >/dev/null
+  $SUDO locale-gen >/dev/null
+fi
