@@ -4,6 +4,9 @@
 #include "choices/Error.h"
 #include "choices/Schema.h"
 #include "run/SampleValues.h"
+#include "strings/ReadingOrder.h"
+
+#include <algorithm>
 
 namespace cartolin {
 
@@ -11,9 +14,10 @@ using namespace Qt::StringLiterals;
 
 namespace {
 
-// The texts of one column over all rows, in the order returned; Null texts are left out, since
-// a list entry that cannot be shown cannot be chosen either.
-QStringList textsOf(Database& db, const Statement& statement, QLatin1String columnName)
+// The texts of one column over all rows, in the reader's order; Null texts are left out, since
+// a list entry that cannot be shown cannot be chosen either. The statement's ORDER BY stays, but
+// its order is each backend's own (code points on SQLite), so the names are sorted here again.
+QStringList sortedTextsOf(Database& db, const Statement& statement, QLatin1String columnName)
 {
     Result result = db.execute(statement);
     QStringList texts;
@@ -27,6 +31,7 @@ QStringList textsOf(Database& db, const Statement& statement, QLatin1String colu
         if (!value.isNull())
             texts << value.toString();
     }
+    sortForReaders(texts);
     return texts;
 }
 
@@ -43,13 +48,13 @@ QString furtherPromoters(qsizetype count, const QString& piece)
 
 QStringList listSystems(Database& db)
 {
-    return textsOf(db, {u"Select * from Sistemas ORDER BY Sistema_Nome"_s, {}, u"listing the systems"_s},
-                   column::Sistema_Nome);
+    return sortedTextsOf(db, {u"Select * from Sistemas ORDER BY Sistema_Nome"_s, {}, u"listing the systems"_s},
+                         column::Sistema_Nome);
 }
 
 QStringList listPromoters(Database& db, const QString& systemName)
 {
-    return textsOf(
+    return sortedTextsOf(
         db,
         {u"Select * from Promotores WHERE Promotor_ID IN (SELECT DISTINCT Promotor_ID FROM Sistemas_Promotores "
          u"WHERE Sistema_ID = (Select Sistema_ID FROM Sistemas WHERE Sistema_Nome = ?))  ORDER BY Nome "_s,
@@ -60,13 +65,14 @@ QStringList listPromoters(Database& db, const QString& systemName)
 
 QStringList listCampaignTypes(Database& db, const QString& promoter)
 {
-    return textsOf(db,
-                   {u"Select * from TiposCampanha WHERE TipoCampanha_ID IN (select TipoCampanha_ID from "
-                    u"Promotores_Campanhas where Promotor_ID = (Select Promotor_ID FROM Promotores WHERE Nome = ?)) "
-                    u"ORDER BY Nome "_s,
-                    {promoter},
-                    u"listing the campaign types of the promoter"_s},
-                   column::Nome);
+    return sortedTextsOf(
+        db,
+        {u"Select * from TiposCampanha WHERE TipoCampanha_ID IN (select TipoCampanha_ID from "
+         u"Promotores_Campanhas where Promotor_ID = (Select Promotor_ID FROM Promotores WHERE Nome = ?)) "
+         u"ORDER BY Nome "_s,
+         {promoter},
+         u"listing the campaign types of the promoter"_s},
+        column::Nome);
 }
 
 std::optional<QString> campaignTypeAbbreviation(Database& db, const QString& campaignTypeName)
@@ -141,6 +147,13 @@ QList<ParameterEntry> listParameters(Database& db, const QStringList& promoters)
         const QVariant units = result.column(unitsAt);
         entries.append({id.toString(), name.toString(), units.isNull() ? QString() : units.toString()});
     }
+    // By name in the reader's order; one name with several units by the units, so that every
+    // backend lists them alike.
+    const ReadingOrder order;
+    std::stable_sort(entries.begin(), entries.end(), [&order](const ParameterEntry& a, const ParameterEntry& b) {
+        const int byName = order.compare(a.name, b.name);
+        return byName != 0 ? byName < 0 : order(a.units, b.units);
+    });
     return entries;
 }
 

@@ -12,9 +12,9 @@ class Database;
 
 // What the wizard's windows list and look up, in the order they list it.
 
-QStringList listSystems(Database& db);                                // by Sistema_Nome
-QStringList listPromoters(Database& db, const QString& systemName);   // of the system, by Nome
-QStringList listCampaignTypes(Database& db, const QString& promoter); // of the promoter, by Nome
+QStringList listSystems(Database& db);                                // by Sistema_Nome, in the reader's order
+QStringList listPromoters(Database& db, const QString& systemName);   // of the system, by Nome (reader's order)
+QStringList listCampaignTypes(Database& db, const QString& promoter); // of the promoter, by Nome (reader's order)
 std::optional<QString> campaignTypeAbbreviation(Database& db, const QString& campaignTypeName);
 QList<QDate> listDays(Database& db, const QString& campaignTypeName, const QString& promoter); // oldest first, no Null
 
@@ -25,7 +25,8 @@ struct ParameterEntry {
     // The list entry: name, three blanks and "[", units, "]".
     QString entryText() const;
 };
-// The parameters measured by any of the promoters, each once, by Nome.
+// The parameters measured by any of the promoters, each once, by Nome in the reader's order
+// (see strings/ReadingOrder.h), then by Unidades.
 QList<ParameterEntry> listParameters(Database& db, const QStringList& promoters);
 
 // Splits a list entry back into name and units; nullopt when it holds no "   [" ... "]".

@@ -1,13 +1,16 @@
 #include "TestDatabases.h"
 
 #include "choices/Database.h"
+#include "choices/DatabaseCopy.h"
 #include "choices/Error.h"
+#include "choices/PostgresAdmin.h"
 #include "wizard/WizardQueries.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 using namespace cartolin;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -52,9 +55,9 @@ const QString kRiaSaoTome = QStringLiteral("Ria de São Tomé");
 TEST_F(WizardQueries, SystemsPromotersAndCampaignTypesInTheirOrders)
 {
     EXPECT_EQ(listSystems(db()), (QStringList{"Lagoa Funda", "Ria de São Tomé"}));
-    // Only the promoters linked to the system, by Nome as the database orders it.
+    // Only the promoters linked to the system, by Nome in the reader's order.
     EXPECT_EQ(listPromoters(db(), kRiaSaoTome),
-              (QStringList{"GrisKamp", "PELVA", "TARVOSEL", "UMEK", "Águas de Alvor"}));
+              (QStringList{"Águas de Alvor", "GrisKamp", "PELVA", "TARVOSEL", "UMEK"}));
     EXPECT_EQ(listPromoters(db(), QStringLiteral("Lagoa Funda")), (QStringList{"CORVAN", "NorQuil", "PELVA", "UMEK"}));
     EXPECT_TRUE(listPromoters(db(), QStringLiteral("Lagoa Seca")).isEmpty());
 
@@ -64,6 +67,71 @@ TEST_F(WizardQueries, SystemsPromotersAndCampaignTypesInTheirOrders)
 
     EXPECT_EQ(campaignTypeAbbreviation(db(), QStringLiteral("Campanha Sazonal")), QStringLiteral("CS"));
     EXPECT_EQ(campaignTypeAbbreviation(db(), QStringLiteral("Campanha")), std::nullopt);
+}
+
+// Every list the wizard shows, as text, for comparing one database with another.
+QStringList everyList(Database& db)
+{
+    QStringList lines;
+    for (const QString& system : listSystems(db)) {
+        lines << u"system "_s + system;
+        for (const QString& promoter : listPromoters(db, system)) {
+            lines << u"  promoter "_s + promoter;
+            for (const QString& type : listCampaignTypes(db, promoter))
+                lines << u"    campaign type "_s + type;
+            for (const ParameterEntry& entry : listParameters(db, {promoter}))
+                lines << u"    parameter "_s + entry.id + u" "_s + entry.entryText();
+        }
+    }
+    return lines;
+}
+
+// Names that SQLite's code point order puts in the wrong places: accented and lower-case initials,
+// a digit, and one parameter name with two units.
+const QString kNamesOutOfCodePointOrder =
+    QStringLiteral("INSERT INTO Sistemas VALUES (3, 'Águeda', 'AGD');"
+                   "INSERT INTO Sistemas VALUES (4, 'cávado', 'CAV');"
+                   "INSERT INTO Sistemas VALUES (5, '2 Rios', 'DRS');"
+                   "UPDATE Promotores SET Nome = 'grisKamp' WHERE Promotor_ID = 3;"
+                   "UPDATE Promotores SET Nome = 'Équipa Sul' WHERE Promotor_ID = 2;"
+                   "UPDATE TiposCampanha SET Nome = 'Análise mensal' WHERE TipoCampanha_ID = 1;"
+                   "UPDATE Parametros SET Nome = 'Índice de turvação' WHERE Parametro_ID = 'Turb';"
+                   "INSERT INTO Parametros VALUES ('Cd', 'Cádmio', 'µg/l');"
+                   "INSERT INTO Parametros VALUES ('Cd2', 'Cádmio', 'mg/l');"
+                   "INSERT INTO Params_Promotores VALUES ('Cd2', 6);"
+                   "INSERT INTO Params_Promotores VALUES ('Cd', 6);");
+
+TEST_F(WizardQueries, ListsInTheReadersOrder)
+{
+    bend(kNamesOutOfCodePointOrder);
+    EXPECT_EQ(listSystems(db()), (QStringList{"2 Rios", "Águeda", "cávado", "Lagoa Funda", "Ria de São Tomé"}));
+    EXPECT_EQ(listPromoters(db(), kRiaSaoTome),
+              (QStringList{"Águas de Alvor", "Équipa Sul", "grisKamp", "PELVA", "TARVOSEL"}));
+    EXPECT_EQ(listCampaignTypes(db(), QStringLiteral("TARVOSEL")), (QStringList{"Análise mensal", "Campanha Sazonal"}));
+    // One name, two units: by the units, where µ, a Greek letter, follows the Latin ones.
+    EXPECT_EQ(entries({"CORVAN"}),
+              (QStringList{"Cd2=Cádmio   [mg/l]", "Cd=Cádmio   [µg/l]", "Cond=Condutividade elétrica   [µS/cm]",
+                           "Turb=Índice de turvação   [NTU]", "OD=Oxigénio dissolvido   [mg/l]", "pH=pH   []",
+                           "Temp=Temperatura da água   [ºC]"}));
+}
+
+TEST_F(WizardQueries, EveryBackendListsInTheSameOrder)
+{
+    // The Access file and its SQL twin hold the same rows.
+    Database access;
+    access.open(test::testDataPath(QStringLiteral("brinestore-small.mdb")));
+    EXPECT_EQ(everyList(access), everyList(db()));
+
+    const QString server = qEnvironmentVariable("CARTOLIN_TEST_PG_URI");
+    if (server.isEmpty())
+        GTEST_SKIP() << "CARTOLIN_TEST_PG_URI is not set: no PostgreSQL server to test against";
+    bend(kNamesOutOfCodePointOrder);
+    const QStringList onSqlite = everyList(db());
+    ScratchPostgresDatabase scratch(server);
+    convertDatabase(path, scratch.uri());
+    Database postgres;
+    postgres.open(scratch.uri());
+    EXPECT_EQ(everyList(postgres), onSqlite);
 }
 
 TEST_F(WizardQueries, DaysOldestFirstWithoutNullOrRepeats)
@@ -80,8 +148,8 @@ TEST_F(WizardQueries, DaysOldestFirstWithoutNullOrRepeats)
 TEST_F(WizardQueries, ParametersOfAnyPromoterOnceEachByName)
 {
     EXPECT_EQ(entries({"CORVAN"}),
-              (QStringList{"Cond=Condutividade elétrica   [µS/cm]", "OD=Oxigénio dissolvido   [mg/l]",
-                           "Temp=Temperatura da água   [ºC]", "Turb=Turvação   [NTU]", "pH=pH   []"}));
+              (QStringList{"Cond=Condutividade elétrica   [µS/cm]", "OD=Oxigénio dissolvido   [mg/l]", "pH=pH   []",
+                           "Temp=Temperatura da água   [ºC]", "Turb=Turvação   [NTU]"}));
     EXPECT_EQ(entries({"PELVA", "UMEK"}),
               (QStringList{"NH4=Azoto amoniacal   [mg/l]", "CF=Coliformes fecais   [UFC/100ml]",
                            "Cond=Condutividade elétrica   [µS/cm]", "OD=Oxigénio dissolvido   [mg/l]",

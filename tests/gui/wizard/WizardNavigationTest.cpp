@@ -58,7 +58,7 @@ TEST_F(WizardTest, BackFromCampaignFormShowsPromoterFormAsLeft)
     EXPECT_EQ(visibleSteps(), QList<Step>{Step::Promoter});
     EXPECT_EQ(wizard->promoterForm(), promoters);
     EXPECT_EQ(entries(*promoters->Frame2->List2), QStringList{"TARVOSEL"});
-    EXPECT_EQ(entries(*promoters->Frame2->List1), (QStringList{"GrisKamp", "PELVA", "UMEK", "Águas de Alvor"}));
+    EXPECT_EQ(entries(*promoters->Frame2->List1), (QStringList{"Águas de Alvor", "GrisKamp", "PELVA", "UMEK"}));
     EXPECT_EQ(selectedEntries(*promoters->Frame2->List1), QStringList{"UMEK"});
     EXPECT_EQ(wizard->state(Step::Campaign), State::NotLoaded);
 

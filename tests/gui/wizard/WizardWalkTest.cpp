@@ -57,7 +57,7 @@ TEST_F(WizardTest, CampaignWalkFromTheFirstWindowToShapeFiles)
     EXPECT_EQ(visibleSteps(), QList<Step>{Step::Promoter});
     EXPECT_EQ(wizard->choices().SystemName, QStringLiteral("Ria de São Tomé"));
     EXPECT_EQ(entries(*wizard->promoterForm()->Frame2->List1),
-              (QStringList{"GrisKamp", "PELVA", "TARVOSEL", "UMEK", "Águas de Alvor"}));
+              (QStringList{"Águas de Alvor", "GrisKamp", "PELVA", "TARVOSEL", "UMEK"}));
     EXPECT_EQ(wizard->promoterForm()->Frame2->List2->count(), 0);
 
     pickPromoters({QStringLiteral("TARVOSEL")});
@@ -137,7 +137,7 @@ TEST_F(WizardTest, ParameterWalkWithSeveralPromotersRegistersTheShapes)
     EXPECT_EQ(
         entries(*parameters->List1),
         (QStringList{"Azoto amoniacal   [mg/l]", "Coliformes fecais   [UFC/100ml]", "Condutividade elétrica   [µS/cm]",
-                     "Oxigénio dissolvido   [mg/l]", "Temperatura da água   [ºC]", "Turvação   [NTU]", "pH   []"}));
+                     "Oxigénio dissolvido   [mg/l]", "pH   []", "Temperatura da água   [ºC]", "Turvação   [NTU]"}));
 
     // One at a time they keep the order of the clicks.
     selectEntries(*parameters->List1, {QStringLiteral("pH   []")});
