@@ -1,5 +1,7 @@
 // Reading a value as a number: the leading-number rule and rounding half to even on the
 // decimal text.
+#include "ScopedNumericLocale.h"
+
 #include "choices/NumberReading.h"
 
 #include <QLocale>
@@ -7,7 +9,6 @@
 #include <QVariant>
 #include <gtest/gtest.h>
 
-#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
@@ -209,17 +210,20 @@ TEST(NumberReading, ShortestText)
     QLocale::setDefault(saved);
 }
 
-TEST(NumberReading, UnaffectedByTheCLocale)
+TEST(NumberReading, UnaffectedByADecimalCommaLocale)
 {
     // Qt sets the process locale from the environment; a locale with a decimal comma must not
-    // change how texts are read.
-    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    if (std::setlocale(LC_NUMERIC, "pt_PT.UTF-8") == nullptr && std::setlocale(LC_NUMERIC, "de_DE.UTF-8") == nullptr)
-        GTEST_SKIP() << "no locale with a decimal comma installed";
+    // change how texts are read nor how numbers are written.
+    const test::ScopedNumericLocale comma(test::kDecimalCommaLocale);
+    ASSERT_TRUE(comma.isSet()) << test::kDecimalCommaLocale << " is not installed: scripts/install-deps.sh makes it";
+    ASSERT_EQ(test::ScopedNumericLocale::decimalPoint(), ",");
     EXPECT_EQ(readNumber(QStringLiteral("2.675"), 2), 2.68);
+    EXPECT_EQ(readNumber(QStringLiteral("3,7"), 3), 3.0); // still not a decimal comma
+    EXPECT_EQ(readNumber(QStringLiteral("1.2345E2"), 2), 123.45);
     EXPECT_EQ(readNumber(QVariant(-8.71939), 3), -8.719);
+    EXPECT_EQ(readNumber(QVariant(0.125f), 2), 0.12);
     EXPECT_EQ(shortestText(0.5), QStringLiteral("0.5"));
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    EXPECT_EQ(shortestText(1e21), QStringLiteral("1e+21"));
 }
 
 // The variant path and the text path agree: a double is read through shortestText.

@@ -1,11 +1,11 @@
 #include "OutputFixtures.h"
 #include "RecordingFrontEnd.h"
+#include "ScopedNumericLocale.h"
 
 #include "choices/Error.h"
 #include "output/ShapefileWriter.h"
 
 #include <QTemporaryDir>
-#include <clocale>
 #include <gtest/gtest.h>
 #include <memory>
 #include <shapefil.h>
@@ -179,7 +179,11 @@ TEST_F(ShapefileWriterTest, ParameterShapeHasItsTenFieldsAndEveryValue)
                                             "19991231",
                                             padRight("Acude O", 13)};
     EXPECT_EQ(rawRecord(dbf.get(), 2), third);
-    EXPECT_DOUBLE_EQ(DBFReadDoubleAttribute(dbf.get(), 1, 2), 123.456);
+    {
+        // shapelib reads numbers with the C library's locale, as other readers of the file do.
+        const ScopedNumericLocale point("C");
+        EXPECT_DOUBLE_EQ(DBFReadDoubleAttribute(dbf.get(), 1, 2), 123.456);
+    }
 
     const Shp shp(SHPOpen(QFile::encodeName(shapePath(QStringLiteral("Shape"), ".shp")).constData(), "rb"));
     ASSERT_TRUE(shp);
@@ -355,20 +359,18 @@ TEST_F(ShapefileWriterTest, ProgressMovesEveryTenRecordsAndTheRemainingTimeEndsA
 
 TEST_F(ShapefileWriterTest, NumbersUseAPointWhateverTheLocaleAndTheLocaleIsRestored)
 {
-    const std::string before = std::setlocale(LC_NUMERIC, nullptr);
-    const char* commaLocale = nullptr;
-    for (const char* name : {"de_DE.UTF-8", "pt_PT.UTF-8", "fr_FR.UTF-8", "C.UTF-8"})
-        if ((commaLocale = std::setlocale(LC_NUMERIC, name)))
-            break;
-    const std::string chosen = commaLocale ? commaLocale : "C";
+    std::string after;
+    {
+        const ScopedNumericLocale comma(kDecimalCommaLocale);
+        ASSERT_TRUE(comma.isSet()) << kDecimalCommaLocale << " is not installed: scripts/install-deps.sh makes it";
+        ASSERT_EQ(ScopedNumericLocale::decimalPoint(), ",");
+        ShapeTable table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
+                                          {{{7.25, 0.5, 1}, {"p", "h", "m", "l", "r"}, QDate(2021, 1, 1), 0, 0}});
+        CreateShapeFile(1, choices(kindParameter(), {}), table, ui);
+        after = ScopedNumericLocale::decimalPoint();
+    }
 
-    ShapeTable table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
-                                      {{{7.25, 0.5, 1}, {"p", "h", "m", "l", "r"}, QDate(2021, 1, 1), 0, 0}});
-    CreateShapeFile(1, choices(kindParameter(), {}), table, ui);
-    const std::string after = std::setlocale(LC_NUMERIC, nullptr);
-    std::setlocale(LC_NUMERIC, before.c_str());
-
-    EXPECT_EQ(after, chosen);
+    EXPECT_EQ(after, ",");
     const Dbf dbf = openDbf(shapePath(QStringLiteral("Shape"), ".dbf"));
     ASSERT_TRUE(dbf);
     EXPECT_EQ(rawField(dbf.get(), 0, 0), padLeft("7.2500", 14));

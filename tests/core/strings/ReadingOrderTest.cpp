@@ -28,8 +28,8 @@ class UnderEachLocale : public ::testing::TestWithParam<const char*> {
     void SetUp() override
     {
         savedC_ = std::setlocale(LC_ALL, nullptr);
-        if (std::setlocale(LC_ALL, GetParam()) == nullptr)
-            GTEST_SKIP() << GetParam() << " is not installed";
+        ASSERT_NE(std::setlocale(LC_ALL, GetParam()), nullptr)
+            << GetParam() << " is not installed: scripts/install-deps.sh makes it";
         QLocale::setDefault(QLocale(QString::fromLatin1(GetParam()).section(QLatin1Char('.'), 0, 0)));
     }
     void TearDown() override
@@ -112,7 +112,7 @@ TEST_P(UnderEachLocale, ListSortsIntoTheReadersOrder)
 }
 
 INSTANTIATE_TEST_SUITE_P(ProcessLocales, UnderEachLocale, ::testing::Values("C", "pt_PT.UTF-8"),
-                         [](const auto& info) { return std::string(info.param[0] == 'C' ? "C" : "pt_PT"); });
+                         [](const auto& locale) { return std::string(locale.param[0] == 'C' ? "C" : "pt_PT"); });
 
 TEST(ReadingOrder, TextsThatCompareEqualKeepTheirOrder)
 {
