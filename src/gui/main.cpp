@@ -1,5 +1,6 @@
 // The desktop program: the splash window, then the wizard, then the main window and its run.
 // "cartolin --sf-test" runs the string functions' interactive self-test instead.
+#include "install/ProgramFiles.h"
 #include "ui/Defaults.h"
 #include "ui/Dialogs.h"
 #include "ui/Placement.h"
@@ -8,10 +9,7 @@
 #include "wizard/Wizard.h"
 
 #include <QApplication>
-
-#ifndef CARTOLIN_SAMPLE_DB_DEFAULT
-#define CARTOLIN_SAMPLE_DB_DEFAULT ""
-#endif
+#include <QStandardPaths>
 
 int main(int argc, char** argv)
 {
@@ -27,8 +25,10 @@ int main(int argc, char** argv)
 
     // The program ends when the wizard says so, not when a window happens to be the last one shown.
     QApplication::setQuitOnLastWindowClosed(false);
-    cartolin::Wizard wizard(dialogs, cartolin::platformDefaults(QStringLiteral(CARTOLIN_SAMPLE_DB_DEFAULT)),
-                            [] { QCoreApplication::exit(0); });
+    // The sample database beside this program, wherever it now is; an installed one as the user's copy.
+    const QString sample = cartolin::sampleDatabaseToOffer(
+        QCoreApplication::applicationDirPath(), QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+    cartolin::Wizard wizard(dialogs, cartolin::platformDefaults(sample), [] { QCoreApplication::exit(0); });
     auto* splash = new cartolin::SplashWindow;
     QObject::connect(splash, &cartolin::SplashWindow::finished, &wizard, &cartolin::Wizard::start);
     cartolin::centerOnScreen(*splash);

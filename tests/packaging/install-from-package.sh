@@ -1,0 +1,91 @@
+#!/usr/bin/env bash
+# Builds the Debian package from a build tree, unpacks it into a fresh root and uses what it
+# installed as a user would: the command line on the installed sample database, the desktop entry
+# and its icon, the desktop program started offscreen with a fresh home folder. Also checks that
+# every declared dependency names a package installed here and that dpkg-shlibdeps found the
+# libraries the programs link.
+#
+# Usage: install-from-package.sh BUILD_DIR
+set -euo pipefail
+
+build=$(cd "$1" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() {
+  echo "install-from-package: $*" >&2
+  exit 1
+}
+
+# cpack installs the build tree into a staging folder and packs it.
+if ! cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1; then
+  cat "$work/cpack.log" >&2
+  fail "cpack could not build the package"
+fi
+debs=("$work"/out/*.deb)
+[ ${#debs[@]} -eq 1 ] && [ -f "${debs[0]}" ] || fail "expected one .deb in $work/out"
+deb=${debs[0]}
+
+# Dependencies: the run-time plugins by name, the linked libraries from dpkg-shlibdeps, and each
+# entry satisfiable by a package installed on this machine.
+depends=$(dpkg-deb -f "$deb" Depends)
+for needed in libqt6sql6-sqlite libqt6widgets6 libqt6sql6 libshp libmdb; do
+  grep -q "\b$needed" <<<"$depends" || fail "Depends lacks $needed: $depends"
+done
+IFS=',' read -ra entries <<<"$depends"
+for entry in "${entries[@]}"; do
+  satisfied=""
+  IFS='|' read -ra alternatives <<<"$entry"
+  for alternative in "${alternatives[@]}"; do
+    name=$(awk '{print $1}' <<<"$alternative")
+    dpkg-query -W -f='${Status}' "$name" 2>/dev/null | grep -q 'install ok installed' && satisfied=yes
+  done
+  [ -n "$satisfied" ] || fail "no installed package satisfies '$entry'"
+done
+
+# Unpack into an empty root, as dpkg would lay it out.
+root="$work/root"
+dpkg-deb -x "$deb" "$root"
+prefix="$root/usr"
+for file in bin/cartolin bin/cartolin-cli share/cartolin/brinestore-sample.sqlite \
+  share/applications/cartolin.desktop share/icons/hicolor/scalable/apps/cartolin.svg \
+  share/icons/hicolor/48x48/apps/cartolin.png share/icons/hicolor/256x256/apps/cartolin.png; do
+  [ -f "$prefix/$file" ] || fail "the package does not install $file"
+done
+
+# The installed programs reach nothing inside the build tree.
+for program in cartolin cartolin-cli; do
+  if readelf -d "$prefix/bin/$program" | grep -E 'RPATH|RUNPATH' | grep -qF "$build"; then
+    fail "$program keeps a library path into the build tree"
+  fi
+done
+
+# The desktop entry is valid, starts an installed program and names an installed icon.
+desktop-file-validate "$prefix/share/applications/cartolin.desktop" || fail "desktop-file-validate refused the entry"
+exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$prefix/share/applications/cartolin.desktop")
+icon_name=$(sed -n 's/^Icon=//p' "$prefix/share/applications/cartolin.desktop")
+[ -x "$prefix/bin/$exec_name" ] || fail "Exec=$exec_name is not an installed program"
+compgen -G "$prefix/share/icons/hicolor/*/apps/$icon_name.*" >/dev/null || fail "Icon=$icon_name is not installed"
+
+# The installed command line, on the installed sample, answers as the built one does.
+version=$(dpkg-deb -f "$deb" Version)
+[ "$("$prefix/bin/cartolin-cli" --version)" = "cartolin-cli $version" ] || fail "cartolin-cli --version is not $version"
+installed=$("$prefix/bin/cartolin-cli" list systems --database "$prefix/share/cartolin/brinestore-sample.sqlite")
+built=$("$build/src/cli/cartolin-cli" list systems --database "$build/sample/brinestore-sample.sqlite")
+[ -n "$installed" ] || fail "the installed sample lists no systems"
+[ "$installed" = "$built" ] || fail "the installed sample lists other systems than the built one"
+
+# The installed desktop program starts and keeps running (its splash and wizard wait for a user),
+# and has found the installed sample from its own folder: a new user gets a copy of their own.
+home="$work/home"
+mkdir "$home"
+status=0
+env -u XDG_DATA_HOME HOME="$home" QT_QPA_PLATFORM=offscreen timeout 3 "$prefix/bin/cartolin" >"$work/gui.log" 2>&1 ||
+  status=$?
+if [ "$status" -ne 124 ]; then
+  cat "$work/gui.log" >&2
+  fail "the installed desktop program ended with status $status instead of running"
+fi
+cmp -s "$home/.local/share/Cartolin/brinestore-sample.sqlite" "$prefix/share/cartolin/brinestore-sample.sqlite" ||
+  fail "the desktop program did not offer the user a copy of the installed sample"
+
+echo "install-from-package: $(basename "$deb") installs and runs"
