@@ -147,12 +147,15 @@ QList<ParameterEntry> listParameters(Database& db, const QStringList& promoters)
         const QVariant units = result.column(unitsAt);
         entries.append({id.toString(), name.toString(), units.isNull() ? QString() : units.toString()});
     }
-    // By name in the reader's order; one name with several units by the units, so that every
-    // backend lists them alike.
+    // By name in the reader's order; one name with several units by the units, then by the
+    // identifier, so that every backend lists them alike.
     const ReadingOrder order;
     std::stable_sort(entries.begin(), entries.end(), [&order](const ParameterEntry& a, const ParameterEntry& b) {
-        const int byName = order.compare(a.name, b.name);
-        return byName != 0 ? byName < 0 : order(a.units, b.units);
+        if (const int byName = order.compare(a.name, b.name); byName != 0)
+            return byName < 0;
+        if (const int byUnits = order.compare(a.units, b.units); byUnits != 0)
+            return byUnits < 0;
+        return order(a.id, b.id);
     });
     return entries;
 }

@@ -26,7 +26,7 @@ struct ParameterEntry {
     QString entryText() const;
 };
 // The parameters measured by any of the promoters, each once, by Nome in the reader's order
-// (see strings/ReadingOrder.h), then by Unidades.
+// (see strings/ReadingOrder.h), then by Unidades and Parametro_ID.
 QList<ParameterEntry> listParameters(Database& db, const QStringList& promoters);
 
 // Splits a list entry back into name and units; nullopt when it holds no "   [" ... "]".

@@ -87,7 +87,7 @@ QStringList everyList(Database& db)
 }
 
 // Names that SQLite's code point order puts in the wrong places: accented and lower-case initials,
-// a digit, and one parameter name with two units.
+// a digit, one parameter name with two units and one name with the same units twice.
 const QString kNamesOutOfCodePointOrder =
     QStringLiteral("INSERT INTO Sistemas VALUES (3, 'Águeda', 'AGD');"
                    "INSERT INTO Sistemas VALUES (4, 'cávado', 'CAV');"
@@ -99,7 +99,9 @@ const QString kNamesOutOfCodePointOrder =
                    "INSERT INTO Parametros VALUES ('Cd', 'Cádmio', 'µg/l');"
                    "INSERT INTO Parametros VALUES ('Cd2', 'Cádmio', 'mg/l');"
                    "INSERT INTO Params_Promotores VALUES ('Cd2', 6);"
-                   "INSERT INTO Params_Promotores VALUES ('Cd', 6);");
+                   "INSERT INTO Params_Promotores VALUES ('Cd', 6);"
+                   "INSERT INTO Parametros VALUES ('cd', 'Cádmio', 'µg/l');"
+                   "INSERT INTO Params_Promotores VALUES ('cd', 6);");
 
 TEST_F(WizardQueries, ListsInTheReadersOrder)
 {
@@ -108,11 +110,12 @@ TEST_F(WizardQueries, ListsInTheReadersOrder)
     EXPECT_EQ(listPromoters(db(), kRiaSaoTome),
               (QStringList{"Águas de Alvor", "Équipa Sul", "grisKamp", "PELVA", "TARVOSEL"}));
     EXPECT_EQ(listCampaignTypes(db(), QStringLiteral("TARVOSEL")), (QStringList{"Análise mensal", "Campanha Sazonal"}));
-    // One name, two units: by the units, where µ, a Greek letter, follows the Latin ones.
+    // One name, two units: by the units, where µ, a Greek letter, follows the Latin ones; one name
+    // and units twice: by the identifier, in the same order.
     EXPECT_EQ(entries({"CORVAN"}),
-              (QStringList{"Cd2=Cádmio   [mg/l]", "Cd=Cádmio   [µg/l]", "Cond=Condutividade elétrica   [µS/cm]",
-                           "Turb=Índice de turvação   [NTU]", "OD=Oxigénio dissolvido   [mg/l]", "pH=pH   []",
-                           "Temp=Temperatura da água   [ºC]"}));
+              (QStringList{"Cd2=Cádmio   [mg/l]", "cd=Cádmio   [µg/l]", "Cd=Cádmio   [µg/l]",
+                           "Cond=Condutividade elétrica   [µS/cm]", "Turb=Índice de turvação   [NTU]",
+                           "OD=Oxigénio dissolvido   [mg/l]", "pH=pH   []", "Temp=Temperatura da água   [ºC]"}));
 }
 
 TEST_F(WizardQueries, EveryBackendListsInTheSameOrder)
