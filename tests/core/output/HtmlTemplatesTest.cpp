@@ -1,5 +1,6 @@
 #include "OutputFixtures.h"
 
+#include "output/AtomicFiles.h"
 #include "output/HtmlTemplates.h"
 #include "output/ShapefileWriter.h"
 
@@ -213,13 +214,18 @@ TEST(HtmlTemplates, WrittenIntoTheTemplatesFolderAndReplacedByALaterRun)
     Choices choices =
         choicesFor(kindParameter(), {QStringLiteral("UMEK")}, QStringLiteral("ph"), QString(), folder.path());
     ShortenFieldNames(choices, table);
-    WriteTemplates(1, choices, table);
+    const auto writeTemplates = [&] {
+        StagedOutput output;
+        WriteTemplates(1, choices, table, output);
+        output.commit();
+    };
+    writeTemplates();
     EXPECT_EQ(filesIn(folder.path()), QStringList({"ph_Header.html", "ph_body.html"}));
     EXPECT_EQ(readAll(QDir(folder.path()).filePath("ph_Header.html")), headerTemplate(choices, table));
     EXPECT_EQ(readAll(QDir(folder.path()).filePath("ph_body.html")), bodyTemplate(choices, table));
 
     choices.Promoters = {QStringLiteral("TARVOSEL")};
-    WriteTemplates(1, choices, table);
+    writeTemplates();
     EXPECT_EQ(filesIn(folder.path()), QStringList({"ph_Header.html", "ph_body.html"}));
     const QByteArray body = readAll(QDir(folder.path()).filePath("ph_body.html"));
     EXPECT_EQ(body, bodyTemplate(choices, table));

@@ -294,7 +294,7 @@ TEST_F(ShapefileWriterTest, CharactersOutsideTheCodePageBecomeQuestionMarksWithO
     EXPECT_TRUE(ui.warnings[0].contains(QStringLiteral("3 character(s)"))) << ui.warnings[0].toStdString();
 }
 
-TEST_F(ShapefileWriterTest, NumbersThatFitNoWayAreLeftEmptyAndReportedInTheSameWarning)
+TEST_F(ShapefileWriterTest, NumbersThatFitNoWayAreStarredAndReportedInTheSameWarning)
 {
     ShapeTable table = parameterTable(
         QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
@@ -314,6 +314,9 @@ TEST_F(ShapefileWriterTest, NumbersThatFitNoWayAreLeftEmptyAndReportedInTheSameW
     ASSERT_EQ(ui.warnings.size(), 1);
     EXPECT_TRUE(ui.warnings[0].contains(QStringLiteral("1 character(s)"))) << ui.warnings[0].toStdString();
     EXPECT_TRUE(ui.warnings[0].contains(QStringLiteral("1 number(s)"))) << ui.warnings[0].toStdString();
+    // The warning says what the field holds: stars, which readers take for no value.
+    EXPECT_TRUE(ui.warnings[0].contains(QStringLiteral("written as '*'"))) << ui.warnings[0].toStdString();
+    EXPECT_FALSE(ui.warnings[0].contains(QStringLiteral("left empty"))) << ui.warnings[0].toStdString();
 }
 
 TEST_F(ShapefileWriterTest, ProgressMovesEveryTenRecordsAndTheRemainingTimeEndsAtZero)

@@ -211,8 +211,9 @@ TEST_F(RunDriver, StageThatCannotGoOnStopsTheRunWithItsMessage)
     }
 }
 
-TEST_F(RunDriver, RegistrationRefusedPartWayStopsTheRunAndKeepsTheShapesBefore)
+TEST_F(RunDriver, RegistrationRefusedPartWayStopsTheRunAndRecordsNoShapeOfIt)
 {
+    const QString before = catalogueDump(path);
     choices.Connection->execute(
         {QStringLiteral("CREATE TRIGGER refuse_temp BEFORE INSERT ON Params_Shapes "
                         "WHEN NEW.Parametro_ID = 'Temp' BEGIN SELECT RAISE(ABORT, 'no Temp'); END"),
@@ -226,11 +227,8 @@ TEST_F(RunDriver, RegistrationRefusedPartWayStopsTheRunAndKeepsTheShapesBefore)
     EXPECT_TRUE(ui.ended);
     EXPECT_FALSE(choices.Connection->isOpen());
 
-    Database check;
-    check.open(path);
-    Result shapesNamed =
-        check.execute({QStringLiteral("SELECT group_concat(NomeShape) FROM Shapes WHERE Shape_ID > 3"), {}, {}});
-    EXPECT_EQ(shapesNamed.column(0).toString(), QStringLiteral("PO4"));
+    // The run's shapes are recorded in one transaction: PO4 went back with Temp.
+    EXPECT_EQ(catalogueDump(path), before);
 }
 
 TEST_F(RunDriver, CoordinateKindIsReadBeforeEveryShape)
