@@ -56,7 +56,8 @@ class RealFile : public OutputFile {
 
     bool writeAt(qint64 offset, const char* data, qint64 size) override
     {
-        if (!file_.seek(offset))
+        // Only where it moves: a device (/dev/full) cannot seek at all.
+        if (file_.pos() != offset && !file_.seek(offset))
             return false;
         while (size > 0) {
             const qint64 written = file_.write(data, size);
