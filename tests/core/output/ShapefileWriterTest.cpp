@@ -258,6 +258,10 @@ TEST(DbaseFieldNames, AreCutToTenCapitalsAndMadeUnique)
         {{"Ponto"}, {"PONTO"}},
         {{"Straße"}, {"STRASSE"}},
         {{"日本"}, {"??"}},
+        // Every character that is harmless in the templates stays as it always was.
+        {{"NO3-N", "Cl a", "pH@20ºC", "A\"B&C", "T.(x)+1;%"}, {"NO3-N", "CL A", "PH@20ºC", "A\"B&C", "T.(X)+1;%"}},
+        // What would break a template gives way to '_'.
+        {{"it's", "a\\b", "<b>", "[x]", "l\nf"}, {"IT_S", "A_B", "_B_", "_X_", "L_F"}},
     };
     for (const Case& c : cases) {
         QList<Parameter> parameters;
