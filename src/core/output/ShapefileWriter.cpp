@@ -232,8 +232,7 @@ class ShapefileWriter {
 
         writeFiles(io);
         if (io.failed())
-            throw Error(QStringLiteral("Could not write the shapefile '%1': %2")
-                            .arg(finalPath(QStringLiteral(".shp")), io.failure()));
+            throw Error(QStringLiteral("Could not write the file '%1': %2").arg(failedFile(io), io.failure()));
         warnAboutLosses();
     }
 
@@ -323,9 +322,9 @@ class ShapefileWriter {
             point->padfY[0] = table_.PointY(i);
             SHPComputeExtents(point.get());
             if (SHPWriteObject(shp, -1, point.get()) < 0 || io.failed())
-                throw Error(QStringLiteral("Could not write point %1 to the shapefile '%2': %3")
+                throw Error(QStringLiteral("Could not write point %1 to the file '%2': %3")
                                 .arg(i)
-                                .arg(shpPath, io.failure()));
+                                .arg(failedFile(io), io.failure()));
 
             int position = 0;
             for (int j = 1; j <= numericCount; ++j, ++position) {
@@ -345,9 +344,9 @@ class ShapefileWriter {
             std::memcpy(bytes + fields_[position].offset, systemBytes_.constData(), kTextWidth);
 
             if (!DBFWriteTuple(dbf, i - 1, bytes) || io.failed())
-                throw Error(QStringLiteral("Could not write record %1 of the shapefile '%2': %3")
+                throw Error(QStringLiteral("Could not write record %1 of the shapefile '%2' to the file '%3': %4")
                                 .arg(i)
-                                .arg(shpPath, io.failure()));
+                                .arg(shpPath, failedFile(io), io.failure()));
 
             ui_.setProgressValue(FrontEnd::Bar::Writing, static_cast<float>(i / 10));
 
@@ -391,6 +390,12 @@ class ShapefileWriter {
                          .arg(name_);
         if (!parts.isEmpty())
             ui_.showWarning(parts.join(QLatin1Char(' ')));
+    }
+
+    // The file a failure happened to; the .shp when shapelib did not say.
+    QString failedFile(const ShapelibFiles& io) const
+    {
+        return io.failedFile().isEmpty() ? finalPath(QStringLiteral(".shp")) : io.failedFile();
     }
 
     QString finalPath(const QString& extension) const { return nativePath(QDir(folder_).filePath(name_ + extension)); }

@@ -23,8 +23,8 @@ constexpr std::size_t kBlockSize = 1 << 20;
 class BufferedFile {
   public:
     // A null file is one that could not be opened, for the reason given: every step fails.
-    BufferedFile(std::unique_ptr<OutputFile> file, const QString& openFailure)
-        : file_(std::move(file)), openFailure_(openFailure)
+    BufferedFile(std::unique_ptr<OutputFile> file, const QString& shown, const QString& openFailure)
+        : file_(std::move(file)), shown_(shown), openFailure_(openFailure)
     {
         if (file_) {
             size_ = static_cast<std::size_t>(std::max<qint64>(0, file_->size()));
@@ -102,6 +102,7 @@ class BufferedFile {
     }
 
     QString error() const { return file_ ? file_->error() : openFailure_; }
+    const QString& shown() const { return shown_; }
 
   private:
     bool flushPending()
@@ -114,11 +115,12 @@ class BufferedFile {
         pending_.clear();
         // Whichever call of shapelib's brought the block here, its loss must stop the shape.
         if (!written)
-            ShapelibFiles::noteFailure(file_->error());
+            ShapelibFiles::noteFailure(shown_, file_->error());
         return written;
     }
 
     std::unique_ptr<OutputFile> file_;
+    QString shown_; // the final name, for messages
     QString openFailure_;
     std::size_t position_ = 0;
     std::size_t size_ = 0;
@@ -148,12 +150,12 @@ SAFile openFile(const char* name, const char* access)
     QString reason;
     std::unique_ptr<OutputFile> file = fileSystem().open(path, mode, reason);
     if (!file) {
-        ShapelibFiles::noteFailure(reason);
+        ShapelibFiles::noteFailure(QFile::decodeName(name), reason);
         // shapelib writes a .cpg without looking at the handle it got: give it one that fails
         // every step rather than none, and let the noted failure stop the shape.
-        return reinterpret_cast<SAFile>(new BufferedFile(nullptr, reason));
+        return reinterpret_cast<SAFile>(new BufferedFile(nullptr, QFile::decodeName(name), reason));
     }
-    return reinterpret_cast<SAFile>(new BufferedFile(std::move(file), {}));
+    return reinterpret_cast<SAFile>(new BufferedFile(std::move(file), QFile::decodeName(name), {}));
 }
 
 SAOffset readFile(void* data, SAOffset size, SAOffset count, SAFile handle)
@@ -169,7 +171,7 @@ SAOffset writeFile(void* data, SAOffset size, SAOffset count, SAFile handle)
         return count;
     const std::size_t written = fileOf(handle)->write(data, size * count);
     if (written != size * count)
-        ShapelibFiles::noteFailure(fileOf(handle)->error());
+        ShapelibFiles::noteFailure(fileOf(handle)->shown(), fileOf(handle)->error());
     return written / size;
 }
 
@@ -187,7 +189,7 @@ int flushFile(SAFile handle)
 {
     if (fileOf(handle)->flush())
         return 0;
-    ShapelibFiles::noteFailure(fileOf(handle)->error());
+    ShapelibFiles::noteFailure(fileOf(handle)->shown(), fileOf(handle)->error());
     return EOF;
 }
 
@@ -196,7 +198,7 @@ int closeFile(SAFile handle)
     BufferedFile* file = fileOf(handle);
     const bool closed = file->close();
     if (!closed)
-        ShapelibFiles::noteFailure(file->error());
+        ShapelibFiles::noteFailure(file->shown(), file->error());
     delete file;
     return closed ? 0 : EOF;
 }
@@ -211,7 +213,7 @@ int removeFile(const char* name)
 
 void reportError(const char* message)
 {
-    ShapelibFiles::noteFailure(QString::fromLocal8Bit(message));
+    ShapelibFiles::noteFailure({}, QString::fromLocal8Bit(message));
 }
 
 } // namespace
@@ -251,13 +253,15 @@ QString ShapelibFiles::stagedPathOf(const char* requested) const
     return names_.value(QByteArray(requested));
 }
 
-void ShapelibFiles::noteFailure(const QString& what)
+void ShapelibFiles::noteFailure(const QString& file, const QString& what)
 {
     ShapelibFiles* current = currentFiles;
     if (!current)
         return;
-    if (!current->failed_)
+    if (!current->failed_) {
         current->failure_ = what;
+        current->failedFile_ = file;
+    }
     current->failed_ = true;
 }
 

@@ -30,14 +30,17 @@ class ShapelibFiles {
     bool failed() const { return failed_; }
     // What went wrong first, for a message; empty when nothing did.
     const QString& failure() const { return failure_; }
+    // The file it happened to (its final name), when one did.
+    const QString& failedFile() const { return failedFile_; }
 
     // Notes a failure of the current instance (used by the hooks).
-    static void noteFailure(const QString& what);
+    static void noteFailure(const QString& file, const QString& what);
 
   private:
     SAHooks hooks_;
     bool failed_ = false;
     QString failure_;
+    QString failedFile_;
     QHash<QByteArray, QString> names_;
     ShapelibFiles* previous_ = nullptr;
 };
