@@ -54,7 +54,8 @@ class FaultyFile : public OutputFile {
 bool FaultyFileSystem::pass(const QString& step)
 {
     steps << step;
-    if (int(steps.size()) != failAt)
+    const int number = int(steps.size());
+    if (number != failAt && number != alsoFailAt)
         return true;
     failedStep = step;
     return false;

@@ -16,6 +16,8 @@ class FaultyFileSystem : public FileSystem {
     static constexpr const char* kReason = "No space left on device";
 
     int failAt = 0;
+    int alsoFailAt = 0; // a second step to fail, e.g. one that tries to undo the first
+
     QStringList steps;
     QString failedStep;
 

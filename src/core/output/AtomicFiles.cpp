@@ -137,17 +137,22 @@ void StagedOutput::writeFile(const QString& stagedPath, const QByteArray& bytes)
         fail(file->error());
 }
 
-void StagedOutput::move(const QString& from, const QString& to, const QString& shown, QList<Move>& done)
+void StagedOutput::move(const QString& from, const QString& to, const QString& shown, bool restoredLater,
+                        QList<Move>& done)
 {
     QString reason;
     if (!fileSystem().rename(from, to, reason))
         throw Error(QStringLiteral("Could not put the file '%1' in place: %2").arg(shown, reason));
-    done.append({from, to});
+    done.append({from, to, restoredLater});
 }
 
+// Undoes the moves in reverse order. A new file whose earlier one was set aside is left where it
+// is: the earlier one's return replaces it in one step, so the name is never empty in between.
 void StagedOutput::undo(const QList<Move>& done, QStringList& stuck)
 {
     for (auto move = done.crbegin(); move != done.crend(); ++move) {
+        if (move->restoredLater)
+            continue;
         QString reason;
         if (!fileSystem().rename(move->to, move->from, reason))
             stuck << QStringLiteral("'%1' (%2)").arg(move->to, reason);
@@ -172,19 +177,19 @@ void StagedOutput::commit()
             std::stable_partition(own.begin(), own.end(), [](const Part* part) { return part->key; });
             for (Part* part : own) // key first
                 if (fileSystem().exists(part->final)) {
-                    move(part->final, part->aside, part->final, done);
+                    move(part->final, part->aside, part->final, false, done);
                     part->oldMovedAside = true;
                 }
             for (auto part = own.crbegin(); part != own.crend(); ++part) // key last
                 if (!(*part)->staged.isEmpty())
-                    move((*part)->staged, (*part)->final, (*part)->final, done);
+                    move((*part)->staged, (*part)->final, (*part)->final, (*part)->oldMovedAside, done);
         }
     } catch (const Error& error) {
         QStringList stuck;
         undo(done, stuck);
         if (stuck.isEmpty())
-            throw Error(error.message() + QStringLiteral(" No file was changed."));
-        throw Error(error.message() + QStringLiteral(" These files could not be put back: ") +
+            throw Error(error.message() + QStringLiteral("; every file is as it was before the run."));
+        throw Error(error.message() + QStringLiteral("; these files could not be put back: ") +
                     stuck.join(QStringLiteral(", ")) + QLatin1Char('.'));
     }
     committed_ = true;

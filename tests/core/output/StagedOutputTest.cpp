@@ -196,6 +196,31 @@ TEST_F(StagedOutputTest, AShapeWhoseTemplatesFailKeepsNothingNew)
     EXPECT_EQ(filesIn(shapes.path()), QStringList({"S.cpg", "S.dbf", "S.shp", "S.shx"}));
 }
 
+TEST_F(StagedOutputTest, AFileThatCannotBePutBackIsNamed)
+{
+    writeShape(QStringLiteral("S"), 1);
+    FaultyFileSystem counting;
+    {
+        const FileSystemOverride seam(counting);
+        writeShape(QStringLiteral("S"), 2);
+    }
+    const int firstArrival = int(counting.steps.indexOf(QStringLiteral("rename S~cpg -> S.cpg"))) + 1;
+    ASSERT_GT(firstArrival, 0) << counting.steps.join(QLatin1Char('\n')).toStdString();
+
+    // The new .cpg cannot arrive, and the first earlier file to come back cannot either: the
+    // message says where it waits.
+    FaultyFileSystem faulty;
+    faulty.failAt = firstArrival;
+    faulty.alsoFailAt = firstArrival + 1;
+    const FileSystemOverride seam(faulty);
+    const QString message = errorOf([&] { writeShape(QStringLiteral("S"), 3); });
+    EXPECT_TRUE(message.contains(QStringLiteral("could not be put back"))) << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("S#"))) << message.toStdString();
+    // No .shp stands without its set: the GIS sees no shape rather than a wrong one.
+    EXPECT_FALSE(QFile::exists(QDir(shapes.path()).filePath("S.shp")) &&
+                 !QFile::exists(QDir(shapes.path()).filePath("S.shx")));
+}
+
 TEST(RealFileSystem, ReportsTheSystemsReason)
 {
     FileSystem& fs = realFileSystem();
