@@ -139,7 +139,8 @@ void recordRows(Database& db, const Entry& entry, const QVariant& systemId, cons
                 purpose});
     const QVariant shapeId = firstRowValue(
         db,
-        {QStringLiteral("SELECT * FROM Shapes WHERE (NomeShape = ? AND Sistema_ID = ?)"), {entry.name, systemId},
+        {QStringLiteral("SELECT * FROM Shapes WHERE (NomeShape = ? AND Sistema_ID = ?)"),
+         {entry.name, systemId},
          purpose},
         QStringLiteral("Shape_ID"),
         QStringLiteral("Shape '%1' was written to the catalogue but cannot be read back.").arg(entry.name));

@@ -99,7 +99,10 @@ class RealFile : public OutputFile {
         return flushed && file_.error() == QFileDevice::NoError;
     }
 
-    QString error() const override { return syncError_.isEmpty() ? file_.errorString() : syncError_; }
+    QString error() const override
+    {
+        return syncError_.isEmpty() ? file_.errorString() : syncError_;
+    }
 
   private:
     QFile file_;

@@ -14,7 +14,6 @@
 #include <QSqlQuery>
 #include <mutex>
 
-
 // The scripts are a resource of the core, a static library: the resource must be registered by
 // name, and Q_INIT_RESOURCE only works outside any namespace.
 static void registerSchemaResource()

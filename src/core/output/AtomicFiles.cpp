@@ -75,8 +75,8 @@ QString StagedOutput::shapeKey(const QString& folder, const QString& shapeName) 
 void StagedOutput::removeLegacyLeftovers(const QString& folder, const QString& shapeName)
 {
     // Earlier versions wrote a shapefile under ".NAME-<16 hex digits>.ext".
-    const QRegularExpression legacy(QStringLiteral("^\\.%1-[0-9a-f]{16}\\.(shp|shx|dbf|cpg)$")
-                                        .arg(QRegularExpression::escape(shapeName)));
+    const QRegularExpression legacy(
+        QStringLiteral("^\\.%1-[0-9a-f]{16}\\.(shp|shx|dbf|cpg)$").arg(QRegularExpression::escape(shapeName)));
     QString ignored;
     for (const QString& file : fileSystem().files(folder))
         if (legacy.match(file).hasMatch())
@@ -109,7 +109,9 @@ QString StagedOutput::stage(const QString& folder, const QString& shapeName, con
 void StagedOutput::retire(const QString& folder, const QString& shapeName, const QString& suffix)
 {
     const QDir dir(folder);
-    parts_.append(Part{shapeName, nativePath(dir.filePath(shapeName + suffix)), {},
+    parts_.append(Part{shapeName,
+                       nativePath(dir.filePath(shapeName + suffix)),
+                       {},
                        nativePath(dir.filePath(asideName(shapeName, suffix)))});
 }
 

@@ -236,8 +236,8 @@ void WriteTemplates(int n, const Choices& choices, const ShapeTable& table, Stag
     // Both are made before either is written, so a fault in the table leaves the files alone.
     const QByteArray header = headerTemplate(choices, table);
     const QByteArray body = bodyTemplate(choices, table);
-    for (const auto& [suffix, bytes] : {std::pair{QStringLiteral("_Header.html"), header},
-                                        std::pair{QStringLiteral("_body.html"), body}})
+    for (const auto& [suffix, bytes] :
+         {std::pair{QStringLiteral("_Header.html"), header}, std::pair{QStringLiteral("_body.html"), body}})
         output.writeFile(output.stage(choices.TemplatesFolder, name, suffix), bytes);
 }
 

@@ -385,7 +385,8 @@ class ShapefileWriter {
                          .arg(lacking_)
                          .arg(name_);
         if (tooWide_ > 0)
-            parts << QStringLiteral("%1 number(s) of shape '%2' were too wide for their field and were written as '*', which reads as no value.")
+            parts << QStringLiteral("%1 number(s) of shape '%2' were too wide for their field and were written as '*', "
+                                    "which reads as no value.")
                          .arg(tooWide_)
                          .arg(name_);
         if (!parts.isEmpty())

@@ -3,11 +3,11 @@
 #include "choices/FileSystem.h"
 
 #include <QFile>
-#include <memory>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace cartolin {
@@ -110,8 +110,8 @@ class BufferedFile {
         if (pending_.empty())
             return true;
         written_ = true;
-        const bool written = file_->writeAt(static_cast<qint64>(pendingStart_), pending_.data(),
-                                            static_cast<qint64>(pending_.size()));
+        const bool written =
+            file_->writeAt(static_cast<qint64>(pendingStart_), pending_.data(), static_cast<qint64>(pending_.size()));
         pending_.clear();
         // Whichever call of shapelib's brought the block here, its loss must stop the shape.
         if (!written)

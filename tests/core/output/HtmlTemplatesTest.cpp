@@ -271,19 +271,12 @@ TEST(HtmlTemplates, WrittenIntoTheTemplatesFolderAndReplacedByALaterRun)
 
 TEST(HtmlTemplates, HostileIdsStillMakeATemplateThatParsesAndFindsEveryField)
 {
-    const QStringList hostile{QStringLiteral("');x('"),
-                              QStringLiteral("it's"),
-                              QStringLiteral("<script>alert(1)</script>"),
-                              QStringLiteral("line\nfeed"),
-                              QStringLiteral("cr\rlf"),
-                              QStringLiteral("back\\slash"),
-                              QStringLiteral("[PONTO]"),
-                              QStringLiteral("a]b[c"),
-                              QStringLiteral("</td>"),
-                              QStringLiteral("tab\there"),
-                              QStringLiteral("\"quoted\""),
-                              QStringLiteral("&amp;"),
-                              QStringLiteral("日本")};
+    const QStringList hostile{
+        QStringLiteral("');x('"),     QStringLiteral("it's"),       QStringLiteral("<script>alert(1)</script>"),
+        QStringLiteral("line\nfeed"), QStringLiteral("cr\rlf"),     QStringLiteral("back\\slash"),
+        QStringLiteral("[PONTO]"),    QStringLiteral("a]b[c"),      QStringLiteral("</td>"),
+        QStringLiteral("tab\there"),  QStringLiteral("\"quoted\""), QStringLiteral("&amp;"),
+        QStringLiteral("日本")};
     QList<Parameter> parameters;
     QList<double> numbers;
     for (const QString& id : hostile) {
@@ -295,10 +288,10 @@ TEST(HtmlTemplates, HostileIdsStillMakeATemplateThatParsesAndFindsEveryField)
     QTemporaryDir shapes;
     QTemporaryDir templates;
     RecordingFrontEnd ui;
-    CreateShapeFile(1,
-                    choicesFor(kindCampaign(), {QStringLiteral("CORVAN")}, QStringLiteral("Dia"), shapes.path(),
-                               templates.path()),
-                    table, ui);
+    CreateShapeFile(
+        1,
+        choicesFor(kindCampaign(), {QStringLiteral("CORVAN")}, QStringLiteral("Dia"), shapes.path(), templates.path()),
+        table, ui);
 
     // The field names as the attribute table holds them.
     QList<QByteArray> fields;

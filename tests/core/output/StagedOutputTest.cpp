@@ -41,10 +41,10 @@ class StagedOutputTest : public ::testing::Test {
     // Writes a one-record parameter shape named name through CreateShapeFile.
     void writeShape(const QString& name, double value = 1)
     {
-        ShapeTable table =
-            parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
-                           {{{value, 1, 1}, {"p", "h", "m", "l", "o"}, QDate(2021, 1, 1), 100, 200}});
-        CreateShapeFile(1, choicesFor(kindParameter(), {QStringLiteral("CORVAN")}, name, shapes.path(), templates.path()),
+        ShapeTable table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
+                                          {{{value, 1, 1}, {"p", "h", "m", "l", "o"}, QDate(2021, 1, 1), 100, 200}});
+        CreateShapeFile(1,
+                        choicesFor(kindParameter(), {QStringLiteral("CORVAN")}, name, shapes.path(), templates.path()),
                         table, ui);
     }
 
@@ -58,7 +58,8 @@ TEST(StagedNames, AreNeverLongerThanTheFinalNamesAndTellWhoseTheyAre)
     for (const QString& suffix : kShapeSuffixes + kTemplateSuffixes) {
         SCOPED_TRACE(suffix.toStdString());
         const QString name = QStringLiteral("PO4");
-        for (const QString& staged : {StagedOutput::temporaryName(name, suffix), StagedOutput::asideName(name, suffix)}) {
+        for (const QString& staged :
+             {StagedOutput::temporaryName(name, suffix), StagedOutput::asideName(name, suffix)}) {
             EXPECT_EQ(staged.size(), (name + suffix).size());
             EXPECT_TRUE(staged.startsWith(name));
             // No extension a GIS or a web map server would take the file by.
@@ -89,8 +90,9 @@ TEST_F(StagedOutputTest, LeftoversOfTheShapeGoAndNothingElseIsTouched)
     const QStringList leftovers{"PO4~shp", "PO4~dbf", "PO4#shx", ".PO4-0123456789abcdef.dbf",
                                 ".PO4-fedcba9876543210.shp"};
     const QStringList templateLeftovers{"PO4~Header.html", "PO4#body.html"};
-    const QStringList others{"PO4~shp.bak", "PO5~shp", "xPO4~shp", "PO4~shpx", "PO4~~shp", ".PO4-01234567.dbf",
-                             ".PO5-0123456789abcdef.dbf", "po4~SHP", "notes.txt"};
+    const QStringList others{
+        "PO4~shp.bak", "PO5~shp",  "xPO4~shp", "PO4~shpx", "PO4~~shp", ".PO4-01234567.dbf", ".PO5-0123456789abcdef.dbf",
+        "po4~SHP",     "notes.txt"};
     const QStringList templateOthers{"PO4~Header.html.old", "PO4~body.htm", "index.html"};
     for (const QString& file : leftovers + others)
         writeText(QDir(shapes.path()).filePath(file), file.toUtf8());
@@ -125,9 +127,8 @@ TEST_F(StagedOutputTest, FinalNamesNeverHoldAMixedSet)
         const FileSystemOverride seam(recording);
         StagedOutput output;
         for (const QString& name : {QStringLiteral("A"), QStringLiteral("B")}) {
-            ShapeTable table =
-                parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
-                               {{{2, 1, 1}, {"p", "h", "m", "l", "o"}, QDate(2021, 1, 1), 100, 200}});
+            ShapeTable table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
+                                              {{{2, 1, 1}, {"p", "h", "m", "l", "o"}, QDate(2021, 1, 1), 100, 200}});
             CreateShapeFile(1, choicesFor(kindParameter(), {}, name, shapes.path(), templates.path()), table, ui,
                             output);
         }

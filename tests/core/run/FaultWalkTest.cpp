@@ -85,9 +85,8 @@ class FaultWalk : public ::testing::Test {
         choices.ParameterNames.assign(ids);
         choices.ShapeCount = 2;
         fillShapeNames(choices);
-        const RunInputs inputs{shapes, templates, [military] {
-                                   return military ? coordinatesMilitary() : coordinatesNormal();
-                               }};
+        const RunInputs inputs{shapes, templates,
+                               [military] { return military ? coordinatesMilitary() : coordinatesNormal(); }};
         return runShapes(choices, inputs, ui);
     }
 
@@ -203,8 +202,8 @@ TEST_F(FaultWalk, EveryFailingStepLeavesTheOldSetOrTheWholeNewOneAndSaysWhy)
         EXPECT_TRUE(ui.ended);
         ASSERT_FALSE(ui.messages.isEmpty());
         const QString message = ui.messages.last().text;
-        const QString reason = fault.inFiles ? QString::fromLatin1(test::FaultyFileSystem::kReason)
-                                             : QStringLiteral("disk I/O error");
+        const QString reason =
+            fault.inFiles ? QString::fromLatin1(test::FaultyFileSystem::kReason) : QStringLiteral("disk I/O error");
         EXPECT_TRUE(message.contains(reason)) << message.toStdString();
         EXPECT_FALSE(message.contains(QLatin1Char('\n'))) << message.toStdString();
 

@@ -191,13 +191,15 @@ TEST_F(RunDriver, NamesThatCannotAllBeFilesAreRefusedBeforeAnythingIsWritten)
         QStringList named; // words the message holds
     };
     const QString tooLong(244, QLatin1Char('L')); // with "_Header.html", one more than a file name holds
-    for (const Case& c :
-         {Case{"unsafe characters replaced alike",
-               {QStringLiteral("PO4"), QStringLiteral("a/b"), QStringLiteral("a\\b")},
-               {QStringLiteral("'a/b'"), QStringLiteral("'a\\b'"), QStringLiteral("'a_b'")}},
-          Case{"letter case only", {QStringLiteral("Temp"), QStringLiteral("TEMP")},
-               {QStringLiteral("'Temp'"), QStringLiteral("'TEMP'")}},
-          Case{"name too long", {QStringLiteral("PO4"), tooLong}, {QStringLiteral("too long"), QStringLiteral("255")}}}) {
+    for (const Case& c : {Case{"unsafe characters replaced alike",
+                               {QStringLiteral("PO4"), QStringLiteral("a/b"), QStringLiteral("a\\b")},
+                               {QStringLiteral("'a/b'"), QStringLiteral("'a\\b'"), QStringLiteral("'a_b'")}},
+                          Case{"letter case only",
+                               {QStringLiteral("Temp"), QStringLiteral("TEMP")},
+                               {QStringLiteral("'Temp'"), QStringLiteral("'TEMP'")}},
+                          Case{"name too long",
+                               {QStringLiteral("PO4"), tooLong},
+                               {QStringLiteral("too long"), QStringLiteral("255")}}}) {
         SCOPED_TRACE(c.what);
         parameterRun({QStringLiteral("TARVOSEL")}, c.ids);
         RecordingFrontEnd own;
