@@ -139,24 +139,23 @@ void StagedOutput::writeFile(const QString& stagedPath, const QByteArray& bytes)
         fail(file->error());
 }
 
-void StagedOutput::move(const QString& from, const QString& to, const QString& shown, bool restoredLater,
+void StagedOutput::move(const QString& from, const QString& to, const QString& shown, bool earlierReturns,
                         QList<Move>& done)
 {
     QString reason;
     if (!fileSystem().rename(from, to, reason))
         throw Error(QStringLiteral("Could not put the file '%1' in place: %2").arg(shown, reason));
-    done.append({from, to, restoredLater});
+    done.append({from, to, earlierReturns});
 }
 
-// Undoes the moves in reverse order. A new file whose earlier one was set aside is left where it
-// is: the earlier one's return replaces it in one step, so the name is never empty in between.
+// Undoes the moves in reverse order, so that every new file of a shape leaves (its key first)
+// before any earlier one returns (its key last). A new file that cannot leave but whose earlier
+// file comes back over it later is no loss; any other file that stays is named.
 void StagedOutput::undo(const QList<Move>& done, QStringList& stuck)
 {
     for (auto move = done.crbegin(); move != done.crend(); ++move) {
-        if (move->restoredLater)
-            continue;
         QString reason;
-        if (!fileSystem().rename(move->to, move->from, reason))
+        if (!fileSystem().rename(move->to, move->from, reason) && !move->earlierReturns)
             stuck << QStringLiteral("'%1' (%2)").arg(move->to, reason);
     }
 }

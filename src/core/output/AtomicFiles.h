@@ -78,11 +78,11 @@ class StagedOutput {
     struct Move {
         QString from;
         QString to;
-        bool restoredLater = false; // a new file whose earlier one comes back over it when undone
+        bool earlierReturns = false; // a new file whose earlier one comes back over it when undone
     };
 
     void removeLegacyLeftovers(const QString& folder, const QString& shapeName);
-    void move(const QString& from, const QString& to, const QString& shown, bool restoredLater, QList<Move>& done);
+    void move(const QString& from, const QString& to, const QString& shown, bool earlierReturns, QList<Move>& done);
     void undo(const QList<Move>& done, QStringList& stuck);
     QString shapeKey(const QString& folder, const QString& shapeName) const;
 

@@ -115,44 +115,29 @@ TEST_F(StagedOutputTest, LeftoversOfTheShapeGoAndNothingElseIsTouched)
         EXPECT_EQ(readAll(QDir(shapes.path()).filePath(file)), file.toUtf8());
 }
 
-// Replays the renames of a run over the final names and checks, after each one, what a reader of
-// the folders would see: never files of the earlier set beside files of the new one, and a .shp
-// only with every other part of its own set.
-TEST_F(StagedOutputTest, FinalNamesNeverHoldAMixedSet)
+// Replays the renames of a commit over the final names of shapes A and B and checks, after each
+// one, what a reader of the folders would see: never files of the earlier set beside files of the
+// new one, and a .shp only with every other part of its own set. Step failed (1-based) did not
+// happen. Returns the generations the final names end with.
+QString replayRenames(const QStringList& steps, int failed = 0)
 {
-    writeShape(QStringLiteral("A"), 1);
-    writeShape(QStringLiteral("B"), 1);
-    FaultyFileSystem recording; // fails nothing, names every step
-    {
-        const FileSystemOverride seam(recording);
-        StagedOutput output;
-        for (const QString& name : {QStringLiteral("A"), QStringLiteral("B")}) {
-            ShapeTable table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
-                                              {{{2, 1, 1}, {"p", "h", "m", "l", "o"}, QDate(2021, 1, 1), 100, 200}});
-            CreateShapeFile(1, choicesFor(kindParameter(), {}, name, shapes.path(), templates.path()), table, ui,
-                            output);
-        }
-        output.commit();
-    }
-
     const QStringList parts = kShapeSuffixes + kTemplateSuffixes;
     QMap<QString, char> finals; // final name -> 'o' earlier set, 'n' new set
     for (const QString& shape : {QStringLiteral("A"), QStringLiteral("B")})
         for (const QString& suffix : parts)
             finals[shape + suffix] = 'o';
     const QRegularExpression renameStep(QStringLiteral("^rename (\\S+) -> (\\S+)$"));
-    int renames = 0;
-    for (const QString& step : recording.steps) {
+    const QRegularExpression marked(QStringLiteral("[~#]"));
+    for (int number = 1; number <= steps.size(); ++number) {
+        const QString& step = steps[number - 1];
         const QRegularExpressionMatch match = renameStep.match(step);
-        if (!match.hasMatch())
+        if (!match.hasMatch() || number == failed)
             continue;
-        ++renames;
         const QString from = match.captured(1);
         const QString to = match.captured(2);
-        if (finals.contains(from))
-            finals.remove(from); // the earlier file leaves
-        if (from.contains(QLatin1Char('~')))
-            finals[to] = 'n'; // a new file arrives
+        finals.remove(from);      // a file leaves its final name
+        if (!to.contains(marked)) // and one arrives: new from its ~ name, earlier from its # name
+            finals[to] = from.contains(QLatin1Char('~')) ? 'n' : 'o';
         for (const QString& shape : {QStringLiteral("A"), QStringLiteral("B")}) {
             QString generations;
             for (const QString& suffix : parts)
@@ -166,8 +151,48 @@ TEST_F(StagedOutputTest, FinalNamesNeverHoldAMixedSet)
             }
         }
     }
-    EXPECT_EQ(renames, 2 * 2 * parts.size()) << recording.steps.join(QLatin1Char('\n')).toStdString();
-    EXPECT_EQ(filesIn(shapes.path()).size(), 8); // no set-aside file stays
+    QString result;
+    for (const char generation : finals)
+        result += QLatin1Char(generation);
+    return result;
+}
+
+TEST_F(StagedOutputTest, FinalNamesNeverHoldAMixedSetWhileReplacedOrPutBack)
+{
+    const auto writeBoth = [this](FaultyFileSystem& fs) {
+        const FileSystemOverride seam(fs);
+        StagedOutput output;
+        for (const QString& name : {QStringLiteral("A"), QStringLiteral("B")}) {
+            ShapeTable table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
+                                              {{{2, 1, 1}, {"p", "h", "m", "l", "o"}, QDate(2021, 1, 1), 100, 200}});
+            CreateShapeFile(1, choicesFor(kindParameter(), {}, name, shapes.path(), templates.path()), table, ui,
+                            output);
+        }
+        output.commit();
+    };
+    const int parts = int((kShapeSuffixes + kTemplateSuffixes).size());
+
+    // Replaced: every final name ends with the new set, and no set-aside file stays.
+    writeShape(QStringLiteral("A"), 1);
+    writeShape(QStringLiteral("B"), 1);
+    FaultyFileSystem recording; // fails nothing, names every step
+    writeBoth(recording);
+    EXPECT_EQ(replayRenames(recording.steps), QString(2 * parts, QLatin1Char('n')));
+    EXPECT_EQ(recording.steps.filter(QStringLiteral("rename ")).size(), 2 * 2 * parts);
+    EXPECT_EQ(filesIn(shapes.path()).size(), 8);
+    EXPECT_EQ(filesIn(templates.path()).size(), 4);
+
+    // Put back: the last rename (B's new .shp) fails once A is wholly new; both come back whole.
+    writeShape(QStringLiteral("A"), 1);
+    writeShape(QStringLiteral("B"), 1);
+    const QByteArray earlierA = readAll(QDir(shapes.path()).filePath("A.shp"));
+    FaultyFileSystem faulty;
+    faulty.failAt = int(recording.steps.size());
+    ASSERT_EQ(recording.steps.last(), QStringLiteral("rename B~shp -> B.shp"));
+    EXPECT_THROW(writeBoth(faulty), Error);
+    EXPECT_EQ(replayRenames(faulty.steps, faulty.failAt), QString(2 * parts, QLatin1Char('o')));
+    EXPECT_EQ(readAll(QDir(shapes.path()).filePath("A.shp")), earlierA);
+    EXPECT_EQ(filesIn(shapes.path()).size(), 8);
     EXPECT_EQ(filesIn(templates.path()).size(), 4);
 }
 
@@ -207,12 +232,23 @@ TEST_F(StagedOutputTest, AFileThatCannotBePutBackIsNamed)
     }
     const int firstArrival = int(counting.steps.indexOf(QStringLiteral("rename S~cpg -> S.cpg"))) + 1;
     ASSERT_GT(firstArrival, 0) << counting.steps.join(QLatin1Char('\n')).toStdString();
+    // Where the earlier files start to come back after that failure.
+    FaultyFileSystem once;
+    once.failAt = firstArrival;
+    {
+        const FileSystemOverride seam(once);
+        EXPECT_THROW(writeShape(QStringLiteral("S"), 3), Error);
+    }
+    const auto firstReturn =
+        std::find_if(once.steps.cbegin() + firstArrival, once.steps.cend(),
+                     [](const QString& step) { return step.startsWith(QStringLiteral("rename S#")); });
+    ASSERT_NE(firstReturn, once.steps.cend());
 
     // The new .cpg cannot arrive, and the first earlier file to come back cannot either: the
     // message says where it waits.
     FaultyFileSystem faulty;
     faulty.failAt = firstArrival;
-    faulty.alsoFailAt = firstArrival + 1;
+    faulty.alsoFailAt = int(firstReturn - once.steps.cbegin()) + 1;
     const FileSystemOverride seam(faulty);
     const QString message = errorOf([&] { writeShape(QStringLiteral("S"), 3); });
     EXPECT_TRUE(message.contains(QStringLiteral("could not be put back"))) << message.toStdString();
