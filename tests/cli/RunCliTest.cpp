@@ -10,6 +10,11 @@
 #include <QStandardPaths>
 #include <gtest/gtest.h>
 
+#ifdef Q_OS_UNIX
+#include <csignal>
+#include <sys/resource.h>
+#endif
+
 using namespace cartolin;
 
 namespace {
@@ -202,6 +207,44 @@ TEST_F(RunCli, FailedRunEndsWithItsMessageAndStatusOne)
     const Outcome normal = runCli(args << QStringLiteral("--coordinates") << QStringLiteral("normal"));
     EXPECT_EQ(normal.exitCode, 0) << normal.err.toStdString();
 }
+
+#ifdef Q_OS_UNIX
+TEST_F(RunCli, AFileThatCannotBeWrittenStopsTheRunWithTheReasonAndKeepsTheEarlierFiles)
+{
+    const Outcome first = runCli(parameterJob() << QStringLiteral("--quiet"));
+    ASSERT_EQ(first.exitCode, 0) << first.err.toStdString();
+    auto snapshot = [this] {
+        QStringList files;
+        for (const QString& folder : {shapes, templates})
+            for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
+                QFile file(QDir(folder).filePath(name));
+                file.open(QIODevice::ReadOnly);
+                files << name + QLatin1Char(' ') + QString::number(qChecksum(file.readAll()));
+            }
+        return files;
+    };
+    const QStringList before = snapshot();
+    qint64 largest = 0;
+    for (const QFileInfo& file : QDir(shapes).entryInfoList(QDir::Files))
+        largest = std::max(largest, file.size());
+
+    // The system refuses to let any file grow as large as the largest one of the shape: the
+    // writes fail with "File too large", as they would on a full disk with its own reason.
+    const auto limitFileSize = [largest] {
+        ::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{rlim_t(largest - 1), rlim_t(largest - 1)};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+    };
+    const Outcome run = runCli(parameterJob(), {}, QProcessEnvironment::systemEnvironment(), limitFileSize);
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    const QString last = run.err.section(QLatin1Char('\n'), -2, -2);
+    EXPECT_TRUE(last.contains(QStringLiteral("File too large"))) << run.err.toStdString();
+    EXPECT_TRUE(last.contains(shapes)) << "names the file: " << last.toStdString();
+    EXPECT_FALSE(run.err.contains(QStringLiteral("created with success")));
+    EXPECT_EQ(snapshot(), before);
+}
+#endif
 
 TEST_F(RunCli, WorkingCopyRefusesRegistrationBeforeTheRun)
 {

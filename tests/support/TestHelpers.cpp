@@ -70,10 +70,17 @@ QStringList dumpTables(const QString& source, const QStringList& tables, const Q
     return lines;
 }
 
-CliOutcome runCli(const QStringList& args, const QByteArray& input, const QProcessEnvironment& environment)
+CliOutcome runCli(const QStringList& args, const QByteArray& input, const QProcessEnvironment& environment,
+                  const std::function<void()>& childSetup)
 {
     QProcess process;
     process.setProcessEnvironment(environment);
+#ifdef Q_OS_UNIX
+    if (childSetup)
+        process.setChildProcessModifier(childSetup);
+#else
+    Q_UNUSED(childSetup);
+#endif
     process.start(QStringLiteral(CARTOLIN_CLI_PATH), args);
     CliOutcome outcome;
     if (!process.waitForStarted())

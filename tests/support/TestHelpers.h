@@ -37,7 +37,9 @@ struct CliOutcome {
     QByteArray rawOut;
     QByteArray rawErr;
 };
+// childSetup, when given, runs in the child before the program starts (limits, signals; Unix).
 CliOutcome runCli(const QStringList& args, const QByteArray& input = {},
-                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
+                  const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment(),
+                  const std::function<void()>& childSetup = {});
 
 } // namespace cartolin::test

@@ -113,15 +113,55 @@ QString readOnlyCatalogueMessage(const Database& database)
         .arg(source);
 }
 
-void RecordShape(int n, Choices& choices, const QStringList& parameterIDs, FrontEnd& ui)
+namespace {
+
+// One shape of a registration and what the user said about it.
+struct Entry {
+    int n;
+    QString name;
+    QStringList parameterIDs;
+    QDate day;
+    bool replacing = false;
+    bool wanted = true;
+};
+
+void recordRows(Database& db, const Entry& entry, const QVariant& systemId, const QVariant& shapeTypeId,
+                const QVariant& campaignTypeId, bool exists, bool campaign)
 {
+    const QString purpose = QStringLiteral("recording shape '%1'").arg(entry.name);
+    if (!exists)
+        db.execute({QStringLiteral("INSERT INTO Shapes (NomeShape, TipoShape_ID, Sistema_ID, DataIntroducao) "
+                                   "VALUES (?, ?, ?, ?)"),
+                    {entry.name, shapeTypeId, systemId, presentTimeStamp()},
+                    purpose});
+    db.execute({QStringLiteral("UPDATE Shapes SET DataIntroducao = ? WHERE NomeShape = ? AND Sistema_ID = ?"),
+                {presentTimeStamp(), entry.name, systemId},
+                purpose});
+    const QVariant shapeId = firstRowValue(
+        db,
+        {QStringLiteral("SELECT * FROM Shapes WHERE (NomeShape = ? AND Sistema_ID = ?)"),
+         {entry.name, systemId},
+         purpose},
+        QStringLiteral("Shape_ID"),
+        QStringLiteral("Shape '%1' was written to the catalogue but cannot be read back.").arg(entry.name));
+
+    replaceParameterRows(db, shapeId, entry.name, entry.parameterIDs);
+    if (campaign)
+        replaceCampaignRow(db, shapeId, entry.name, campaignTypeId, entry.day);
+}
+
+// Records the given shapes in one transaction: the catalogue holds all of them or none.
+void recordInOneTransaction(QList<Entry> entries, Choices& choices, FrontEnd& ui)
+{
+    if (entries.isEmpty())
+        return;
     if (!choices.Connection || !choices.Connection->isOpen())
         throw Error(QStringLiteral("The database is not open: the shapes cannot be recorded."));
     Database& db = *choices.Connection;
     if (db.isReadOnly())
         throw Error(readOnlyCatalogueMessage(db));
 
-    const QString name = choices.ShapeNames(n);
+    const QString name = entries.first().name;
     const bool campaign = choices.ShapeKind == kindCampaign();
 
     // Every look-up comes first, so a missing reference row stops before anything is written.
@@ -142,8 +182,7 @@ void RecordShape(int n, Choices& choices, const QStringList& parameterIDs, Front
                       QStringLiteral("Shape '%1' cannot be recorded: the shape type '%2' has no row in TiposShape.")
                           .arg(name, choices.ShapeKind));
     QVariant campaignTypeId;
-    QDate day;
-    if (campaign) {
+    if (campaign)
         campaignTypeId = firstRowValue(
             db,
             {QStringLiteral("SELECT * FROM TiposCampanha WHERE (Nome = ?)"),
@@ -152,47 +191,36 @@ void RecordShape(int n, Choices& choices, const QStringList& parameterIDs, Front
             QStringLiteral("TipoCampanha_ID"),
             QStringLiteral("Shape '%1' cannot be recorded: the campaign type '%2' has no row in TiposCampanha.")
                 .arg(name, choices.CampaignTypeName));
-        day = choices.Days(n);
-    }
 
-    // The question is asked outside the transaction, so no lock is held while the user decides.
-    bool replacing = countShapes(db, name, systemId) != 0;
-    if (replacing && !ui.askYesNo(replaceQuestion(name), applicationTitle()))
-        return;
+    // The questions are asked outside the transaction, so no lock is held while the user decides.
+    for (Entry& entry : entries) {
+        entry.replacing = countShapes(db, entry.name, systemId) != 0;
+        if (entry.replacing && !ui.askYesNo(replaceQuestion(entry.name), applicationTitle()))
+            entry.wanted = false;
+    }
 
     for (;;) {
         beginRegistration(db);
         try {
             lockCatalogue(db);
-            const bool exists = countShapes(db, name, systemId) != 0;
-            if (exists && !replacing) {
-                // Another user recorded this name since it was counted: ask as for any existing shape.
-                db.rollback();
-                if (!ui.askYesNo(replaceQuestion(name), applicationTitle()))
-                    return;
-                replacing = true;
-                continue;
+            bool askedAgain = false;
+            for (Entry& entry : entries) {
+                if (!entry.wanted)
+                    continue;
+                const bool exists = countShapes(db, entry.name, systemId) != 0;
+                if (exists && !entry.replacing) {
+                    // Another user recorded this name since it was counted: ask as for any existing
+                    // shape, then start the whole registration again.
+                    db.rollback();
+                    entry.replacing = true;
+                    entry.wanted = ui.askYesNo(replaceQuestion(entry.name), applicationTitle());
+                    askedAgain = true;
+                    break;
+                }
+                recordRows(db, entry, systemId, shapeTypeId, campaignTypeId, exists, campaign);
             }
-            const QString purpose = QStringLiteral("recording shape '%1'").arg(name);
-            if (!exists)
-                db.execute({QStringLiteral("INSERT INTO Shapes (NomeShape, TipoShape_ID, Sistema_ID, DataIntroducao) "
-                                           "VALUES (?, ?, ?, ?)"),
-                            {name, shapeTypeId, systemId, presentTimeStamp()},
-                            purpose});
-            db.execute({QStringLiteral("UPDATE Shapes SET DataIntroducao = ? WHERE NomeShape = ? AND Sistema_ID = ?"),
-                        {presentTimeStamp(), name, systemId},
-                        purpose});
-            const QVariant shapeId = firstRowValue(
-                db,
-                {QStringLiteral("SELECT * FROM Shapes WHERE (NomeShape = ? AND Sistema_ID = ?)"),
-                 {name, systemId},
-                 purpose},
-                QStringLiteral("Shape_ID"),
-                QStringLiteral("Shape '%1' was written to the catalogue but cannot be read back.").arg(name));
-
-            replaceParameterRows(db, shapeId, name, parameterIDs);
-            if (campaign)
-                replaceCampaignRow(db, shapeId, name, campaignTypeId, day);
+            if (askedAgain)
+                continue;
             db.commit();
             return;
         } catch (...) {
@@ -200,6 +228,29 @@ void RecordShape(int n, Choices& choices, const QStringList& parameterIDs, Front
             throw;
         }
     }
+}
+
+Entry entryOf(int n, const Choices& choices, const QStringList& parameterIDs)
+{
+    Entry entry{n, choices.ShapeNames(n), parameterIDs, {}};
+    if (choices.ShapeKind == kindCampaign())
+        entry.day = choices.Days(n);
+    return entry;
+}
+
+} // namespace
+
+void RecordShape(int n, Choices& choices, const QStringList& parameterIDs, FrontEnd& ui)
+{
+    recordInOneTransaction({entryOf(n, choices, parameterIDs)}, choices, ui);
+}
+
+void RecordShapes(Choices& choices, const QList<QStringList>& parametersOfShape, FrontEnd& ui)
+{
+    QList<Entry> entries;
+    for (int n = 1; n <= choices.ShapeCount && n <= parametersOfShape.size(); ++n)
+        entries << entryOf(n, choices, parametersOfShape.at(n - 1));
+    recordInOneTransaction(entries, choices, ui);
 }
 
 } // namespace cartolin

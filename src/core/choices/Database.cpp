@@ -208,20 +208,39 @@ QSqlQuery Database::prepare(const QString& text, const QString& purpose)
     return query;
 }
 
+namespace {
+Database::FaultCheck& faultCheck()
+{
+    static Database::FaultCheck check;
+    return check;
+}
+} // namespace
+
+void Database::setFaultCheck(FaultCheck check)
+{
+    faultCheck() = std::move(check);
+}
+
 void Database::run(QSqlQuery& query, const QString& purpose)
 {
+    if (faultCheck())
+        faultCheck()(query.lastQuery());
     if (!query.exec())
         throwStatementError(purpose, query);
 }
 
 void Database::beginTransaction()
 {
+    if (faultCheck())
+        faultCheck()(QStringLiteral("BEGIN"));
     if (!db_.transaction())
         throw Error(QStringLiteral("Cannot start a transaction on '%1': %2").arg(displayName_, db_.lastError().text()));
 }
 
 void Database::commit()
 {
+    if (faultCheck())
+        faultCheck()(QStringLiteral("COMMIT"));
     if (!db_.commit())
         throw Error(QStringLiteral("Cannot commit to '%1': %2").arg(displayName_, db_.lastError().text()));
 }

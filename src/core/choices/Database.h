@@ -75,6 +75,12 @@ class Database {
     // The names of required tables that the open database lacks (case-insensitive match).
     QStringList missingTables();
 
+    // A check run before every statement, the start of a transaction ("BEGIN") and a commit
+    // ("COMMIT") with its text; an Error it throws fails that step as the database would. Tests
+    // set it to make a chosen step fail; the program never does.
+    using FaultCheck = std::function<void(const QString& text)>;
+    static void setFaultCheck(FaultCheck check);
+
     // Used by the backends that fill the connection themselves (Access copy, PostgreSQL).
     void adopt(QSqlDatabase db, Kind kind, bool readOnly, const QString& displayName);
 

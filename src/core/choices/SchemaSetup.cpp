@@ -1,20 +1,18 @@
 #include "choices/SchemaSetup.h"
 
 #include "choices/Error.h"
+#include "choices/FileSystem.h"
 #include "choices/SqlScript.h"
 
 #include <QAtomicInt>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <mutex>
-
-#ifdef Q_OS_UNIX
-#include <unistd.h>
-#endif
 
 // The scripts are a resource of the core, a static library: the resource must be registered by
 // name, and Q_INIT_RESOURCE only works outside any namespace.
@@ -55,15 +53,27 @@ QString reserveTemporaryFile(const QString& path)
 }
 
 // Pushes the finished file to the disk, since it was written without syncs.
-void syncFile(const QString& path)
+void syncFile(const QString& temporary, const QString& path)
 {
-#ifdef Q_OS_UNIX
-    QFile file(path);
-    if (file.open(QIODevice::ReadWrite))
-        ::fsync(file.handle());
-#else
-    Q_UNUSED(path);
-#endif
+    QString reason;
+    std::unique_ptr<OutputFile> file = fileSystem().open(temporary, FileSystem::Mode::Update, reason);
+    if (!file)
+        throw Error(QStringLiteral("Cannot create the database '%1': %2").arg(path, reason));
+    if (!file->sync() || !file->close())
+        throw Error(QStringLiteral("Cannot create the database '%1': %2").arg(path, file->error()));
+}
+
+// A copy killed before it finished leaves PATH.N.part beside the target; the next copy into the
+// same target removes those, and nothing else.
+void removeLeftovers(const QString& path)
+{
+    const QFileInfo target(path);
+    const QRegularExpression leftover(
+        QStringLiteral("^%1\\.[0-9]+\\.part$").arg(QRegularExpression::escape(target.fileName())));
+    QString ignored;
+    for (const QString& file : fileSystem().files(target.absolutePath()))
+        if (leftover.match(file).hasMatch())
+            fileSystem().remove(target.absoluteDir().filePath(file), ignored);
 }
 
 void execPragma(Database& db, const QString& text)
@@ -116,6 +126,7 @@ void buildSqliteDatabase(const QString& path, const std::function<void(Database&
         throw Error(QStringLiteral("Cannot create the database '%1': the folder '%2' does not exist.")
                         .arg(path, QDir::toNativeSeparators(info.absolutePath())));
 
+    removeLeftovers(path);
     const QString temporary = reserveTemporaryFile(path);
     try {
         {
@@ -139,13 +150,20 @@ void buildSqliteDatabase(const QString& path, const std::function<void(Database&
                 fill(db);
             db.close();
         }
-        syncFile(temporary);
-        if (!QFile::rename(temporary, path))
-            throw Error(QStringLiteral("Cannot create the database '%1': the finished file could not take its name "
-                                       "(does a file of that name exist now?).")
+        syncFile(temporary, path);
+        // The target was free when the copy began; a file that took the name since is not replaced.
+        if (fileSystem().exists(path))
+            throw Error(QStringLiteral("Cannot create the database '%1': a file of that name was made while the "
+                                       "copy ran.")
                             .arg(path));
+        QString reason;
+        if (!fileSystem().rename(temporary, path, reason))
+            throw Error(QStringLiteral("Cannot create the database '%1': the finished file could not take its "
+                                       "name: %2")
+                            .arg(path, reason));
     } catch (...) {
-        QFile::remove(temporary);
+        QString ignored;
+        fileSystem().remove(temporary, ignored);
         throw;
     }
 }

@@ -1,27 +1,26 @@
 #include "output/AtomicFiles.h"
 
 #include "choices/Error.h"
+#include "choices/FileSystem.h"
 
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
-#include <QRandomGenerator>
-#include <QSaveFile>
+#include <QRegularExpression>
 #include <QTemporaryFile>
-#include <filesystem>
-#include <system_error>
+#include <algorithm>
 
 namespace cartolin {
 
 namespace {
 
-std::filesystem::path fsPath(const QString& path)
+constexpr QChar kWritingMark = u'~';
+constexpr QChar kAsideMark = u'#';
+
+QString markedName(const QString& shapeName, const QString& suffix, QChar mark)
 {
-#ifdef Q_OS_WIN
-    return std::filesystem::path(path.toStdWString());
-#else
-    return std::filesystem::path(QFile::encodeName(path).toStdString());
-#endif
+    if (suffix.size() < 2 || (suffix[0] != QLatin1Char('.') && suffix[0] != QLatin1Char('_')))
+        throw Error(QStringLiteral("The file suffix '%1' cannot be staged.").arg(suffix));
+    return shapeName + mark + suffix.mid(1);
 }
 
 } // namespace
@@ -29,13 +28,6 @@ std::filesystem::path fsPath(const QString& path)
 QString nativePath(const QString& path)
 {
     return QDir::toNativeSeparators(path);
-}
-
-bool removeFileIfPresent(const QString& path)
-{
-    std::error_code error;
-    std::filesystem::remove(fsPath(path), error);
-    return !error;
 }
 
 void checkWritableFolder(const QString& folder, const QString& what)
@@ -53,49 +45,161 @@ void checkWritableFolder(const QString& folder, const QString& what)
         throw Error(QStringLiteral("The %1 '%2' cannot be written.").arg(what, nativePath(folder)));
 }
 
-void writeFileAtomically(const QString& path, const QByteArray& bytes)
+QString StagedOutput::temporaryName(const QString& shapeName, const QString& suffix)
 {
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
-        throw Error(QStringLiteral("Could not write the file '%1': %2").arg(nativePath(path), file.errorString()));
+    return markedName(shapeName, suffix, kWritingMark);
 }
 
-StagedFiles::StagedFiles(const QString& folder, const QString& baseName) : folder_(folder), baseName_(baseName)
+QString StagedOutput::asideName(const QString& shapeName, const QString& suffix)
+{
+    return markedName(shapeName, suffix, kAsideMark);
+}
+
+StagedOutput::StagedOutput() = default;
+
+StagedOutput::~StagedOutput()
+{
+    if (committed_)
+        return;
+    QString ignored;
+    for (const Part& part : parts_)
+        if (!part.staged.isEmpty())
+            fileSystem().remove(part.staged, ignored);
+}
+
+QString StagedOutput::shapeKey(const QString& folder, const QString& shapeName) const
+{
+    return QDir(folder).absolutePath() + QLatin1Char('/') + shapeName;
+}
+
+void StagedOutput::removeLegacyLeftovers(const QString& folder, const QString& shapeName)
+{
+    // Earlier versions wrote a shapefile under ".NAME-<16 hex digits>.ext".
+    const QRegularExpression legacy(
+        QStringLiteral("^\\.%1-[0-9a-f]{16}\\.(shp|shx|dbf|cpg)$").arg(QRegularExpression::escape(shapeName)));
+    QString ignored;
+    for (const QString& file : fileSystem().files(folder))
+        if (legacy.match(file).hasMatch())
+            fileSystem().remove(nativePath(QDir(folder).filePath(file)), ignored);
+}
+
+QString StagedOutput::stage(const QString& folder, const QString& shapeName, const QString& suffix, bool key)
 {
     const QDir dir(folder);
-    temporaryBase_ = dir.filePath(
-        QStringLiteral(".%1-%2").arg(baseName).arg(QRandomGenerator::global()->generate64(), 16, 16, QLatin1Char('0')));
+    Part part{shapeName, nativePath(dir.filePath(shapeName + suffix)),
+              nativePath(dir.filePath(temporaryName(shapeName, suffix))),
+              nativePath(dir.filePath(asideName(shapeName, suffix))), key};
+    // File systems that ignore case would let two parts share a file; never write one twice.
+    for (const Part& other : parts_)
+        if (other.final.compare(part.final, Qt::CaseInsensitive) == 0)
+            throw Error(QStringLiteral("Two shapes of this run would write the same file '%1'.").arg(part.final));
+
+    const QString cleaned = shapeKey(folder, shapeName);
+    if (!cleanedShapes_.contains(cleaned)) {
+        removeLegacyLeftovers(folder, shapeName);
+        cleanedShapes_ << cleaned;
+    }
+    QString reason;
+    if (!fileSystem().remove(part.staged, reason))
+        throw Error(QStringLiteral("Could not remove the leftover file '%1': %2").arg(part.staged, reason));
+    parts_.append(part);
+    return part.staged;
 }
 
-StagedFiles::~StagedFiles()
+void StagedOutput::retire(const QString& folder, const QString& shapeName, const QString& suffix)
+{
+    const QDir dir(folder);
+    parts_.append(Part{shapeName,
+                       nativePath(dir.filePath(shapeName + suffix)),
+                       {},
+                       nativePath(dir.filePath(asideName(shapeName, suffix)))});
+}
+
+QString StagedOutput::finalPathOf(const QString& stagedPath) const
 {
     for (const Part& part : parts_)
-        if (!part.temporary.isEmpty())
-            removeFileIfPresent(part.temporary);
+        if (part.staged == stagedPath)
+            return part.final;
+    return stagedPath;
 }
 
-QString StagedFiles::stage(const QString& extension)
+void StagedOutput::writeFile(const QString& stagedPath, const QByteArray& bytes)
 {
-    Part part{nativePath(temporaryBase_ + extension), finalPath(extension)};
-    parts_.append(part);
-    return part.temporary;
+    const QString shown = finalPathOf(stagedPath);
+    auto fail = [&](const QString& reason) {
+        throw Error(QStringLiteral("Could not write the file '%1': %2").arg(shown, reason));
+    };
+    QString reason;
+    std::unique_ptr<OutputFile> file = fileSystem().open(stagedPath, FileSystem::Mode::Create, reason);
+    if (!file)
+        fail(reason);
+    if (!file->writeAt(0, bytes.constData(), bytes.size()) || !file->sync())
+        fail(file->error());
+    if (!file->close())
+        fail(file->error());
 }
 
-QString StagedFiles::finalPath(const QString& extension) const
+void StagedOutput::move(const QString& from, const QString& to, const QString& shown, bool earlierReturns,
+                        QList<Move>& done)
 {
-    return nativePath(QDir(folder_).filePath(baseName_ + extension));
+    QString reason;
+    if (!fileSystem().rename(from, to, reason))
+        throw Error(QStringLiteral("Could not put the file '%1' in place: %2").arg(shown, reason));
+    done.append({from, to, earlierReturns});
 }
 
-void StagedFiles::commit()
+// Undoes the moves in reverse order, so that every new file of a shape leaves (its key first)
+// before any earlier one returns (its key last). A new file that cannot leave but whose earlier
+// file comes back over it later is no loss; any other file that stays is named.
+void StagedOutput::undo(const QList<Move>& done, QStringList& stuck)
 {
-    for (Part& part : parts_) {
-        std::error_code error;
-        std::filesystem::rename(fsPath(part.temporary), fsPath(part.final), error);
-        if (error)
-            throw Error(QStringLiteral("Could not put the file '%1' in place: %2")
-                            .arg(part.final, QString::fromLocal8Bit(error.message())));
-        part.temporary.clear();
+    for (auto move = done.crbegin(); move != done.crend(); ++move) {
+        QString reason;
+        if (!fileSystem().rename(move->to, move->from, reason) && !move->earlierReturns)
+            stuck << QStringLiteral("'%1' (%2)").arg(move->to, reason);
     }
+}
+
+void StagedOutput::commit()
+{
+    // The shapes in the order their first file was staged, each with its parts in staging order.
+    QStringList shapes;
+    for (const Part& part : parts_)
+        if (!shapes.contains(part.shape))
+            shapes << part.shape;
+
+    QList<Move> done;
+    try {
+        for (const QString& shape : shapes) {
+            QList<Part*> own;
+            for (Part& part : parts_)
+                if (part.shape == shape)
+                    own << &part;
+            std::stable_partition(own.begin(), own.end(), [](const Part* part) { return part->key; });
+            for (Part* part : own) // key first
+                if (fileSystem().exists(part->final)) {
+                    move(part->final, part->aside, part->final, false, done);
+                    part->oldMovedAside = true;
+                }
+            for (auto part = own.crbegin(); part != own.crend(); ++part) // key last
+                if (!(*part)->staged.isEmpty())
+                    move((*part)->staged, (*part)->final, (*part)->final, (*part)->oldMovedAside, done);
+        }
+    } catch (const Error& error) {
+        QStringList stuck;
+        undo(done, stuck);
+        if (stuck.isEmpty())
+            throw Error(error.message() + QStringLiteral("; every file is as it was before the run."));
+        throw Error(error.message() + QStringLiteral("; these files could not be put back: ") +
+                    stuck.join(QStringLiteral(", ")) + QLatin1Char('.'));
+    }
+    committed_ = true;
+
+    // The earlier set is gone from every final name: its files, and leftovers of a run killed
+    // while it put its files in place, can go. One that stays is removed by a later run.
+    QString ignored;
+    for (const Part& part : parts_)
+        fileSystem().remove(part.aside, ignored);
 }
 
 } // namespace cartolin

@@ -7,50 +7,88 @@
 
 namespace cartolin {
 
+class FileSystem;
+
 // Throws Error unless folder is an existing folder in which a file can be created; what names it
 // in the message ("shape folder", "templates folder").
 void checkWritableFolder(const QString& folder, const QString& what);
 
-// Writes bytes to path through a temporary file in the same folder that replaces path only once
-// complete. Throws Error on failure, leaving an earlier file at path untouched.
-void writeFileAtomically(const QString& path, const QByteArray& bytes);
+// The native form of a path, for the messages and the libraries that take one.
+QString nativePath(const QString& path);
 
-// A set of files that another library writes by name (the parts of a shapefile): they are made
-// under a temporary base name in the target folder and moved to their own names together by
-// commit(). Files not committed are removed when the set goes away, so a failure leaves neither
-// a half-written file nor a changed earlier one.
-class StagedFiles {
+// The files a run makes, each written under a temporary name beside its final one and put in
+// place together by commit() once every file of every shape is complete. What is not put in place
+// is removed when the set goes away, so a failure leaves the earlier files as they were.
+//
+// Names. A shape's file is its name and a suffix that starts with '.' or '_' ("PO4.shp",
+// "PO4_Header.html"). While a run writes it, it is called NAME~REST, and while it is put in place
+// the earlier file waits as NAME#REST, where REST is the suffix without its first character
+// ("PO4~shp", "PO4#Header.html"). Such names are never longer than the final ones, have no
+// extension a GIS or a web map server looks for, and cannot be another shape's name since no
+// suffix holds '~' or '#'. Only names of exactly this form, of the shape being written, are ever
+// removed as leftovers.
+//
+// Order of replacement (commit), shape by shape, with the shapefile's .shp as the shape's key part:
+//   1. every earlier file of the shape is moved aside to its # name, the key first;
+//   2. every new file is moved from its ~ name to its final name, the key last;
+// and once every shape is in place, the earlier files are removed. Since a whole earlier set is
+// aside before any new file arrives, the final names never hold old and new files together; and
+// since the .shp goes first and comes last, a .shp under its final name always stands with its
+// complete set, so a GIS opens either the whole earlier shape, nothing, or the whole new one, even
+// when the program is killed between two renames. On a failure every move already made is undone
+// in reverse order (the new key leaves first, the earlier key returns last) for every shape of the
+// run, and the error names the file and the system's reason.
+class StagedOutput {
   public:
-    // baseName is the final name without extension; its files go into folder.
-    StagedFiles(const QString& folder, const QString& baseName);
-    ~StagedFiles();
-    StagedFiles(const StagedFiles&) = delete;
-    StagedFiles& operator=(const StagedFiles&) = delete;
+    StagedOutput();
+    ~StagedOutput();
+    StagedOutput(const StagedOutput&) = delete;
+    StagedOutput& operator=(const StagedOutput&) = delete;
 
-    // The temporary path of the part with this extension (".shp"), in native form; the part is
-    // moved to baseName + extension on commit.
-    QString stage(const QString& extension);
-    // The final path of the part with this extension.
-    QString finalPath(const QString& extension) const;
+    // Adds folder/shapeName+suffix to the set and returns the (native) path to write it under.
+    // A leftover of an earlier run under that temporary name is removed first. The key part of a
+    // shape (its .shp) is moved last into place.
+    QString stage(const QString& folder, const QString& shapeName, const QString& suffix, bool key = false);
+    // A file that the earlier set of the shape may hold but the new one has not (a spatial index of
+    // the old .shp): it leaves with the earlier set.
+    void retire(const QString& folder, const QString& shapeName, const QString& suffix);
 
-    // Moves every staged part into place, replacing earlier files. Throws Error when a part cannot
-    // be moved; the parts not yet moved are removed.
+    // Writes the whole staged file at stagedPath: every write, the sync and the close are checked.
+    void writeFile(const QString& stagedPath, const QByteArray& bytes);
+    // The final path of a staged file, as the messages name it.
+    QString finalPathOf(const QString& stagedPath) const;
+
+    // Puts every staged file in place (see above). Throws Error when a step fails; every file is
+    // then as it was before.
     void commit();
+
+    // The temporary and the set-aside name of a shape's file (file names, no folder).
+    static QString temporaryName(const QString& shapeName, const QString& suffix);
+    static QString asideName(const QString& shapeName, const QString& suffix);
 
   private:
     struct Part {
-        QString temporary;
+        QString shape; // the folder and the name: the parts of one shape are put in place together
         QString final;
+        QString staged; // empty for a retired part
+        QString aside;
+        bool key = false;
+        bool oldMovedAside = false;
     };
-    QString folder_;
-    QString baseName_;
-    QString temporaryBase_;
-    QList<Part> parts_;
-};
+    struct Move {
+        QString from;
+        QString to;
+        bool earlierReturns = false; // a new file whose earlier one comes back over it when undone
+    };
 
-// The native form of a path, for the messages and the libraries that take one.
-QString nativePath(const QString& path);
-// Removes a file if it exists; false when it exists and cannot be removed.
-bool removeFileIfPresent(const QString& path);
+    void removeLegacyLeftovers(const QString& folder, const QString& shapeName);
+    void move(const QString& from, const QString& to, const QString& shown, bool earlierReturns, QList<Move>& done);
+    void undo(const QList<Move>& done, QStringList& stuck);
+    QString shapeKey(const QString& folder, const QString& shapeName) const;
+
+    QList<Part> parts_;
+    QStringList cleanedShapes_;
+    bool committed_ = false;
+};
 
 } // namespace cartolin

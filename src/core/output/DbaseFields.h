@@ -18,7 +18,9 @@ inline constexpr int kDateWidth = 8;
 inline constexpr int kMaxFieldNameLength = 10;
 
 // The dBASE field names in field order as Windows-1252 bytes: in capitals, at most 10 characters,
-// unique. Adds to *replaced the characters the code page lacks (written as '?').
+// unique, and each character that would break the body template's placeholder, JavaScript string or
+// HTML cell (quote, backslash, angle brackets, square brackets, control characters) made '_'. Adds to *replaced the
+// characters the code page lacks (written as '?').
 QList<QByteArray> dbaseFieldNameBytes(const ShapeTable& table, int* replaced = nullptr);
 
 // Position (0-based) in the field order of numeric attribute k, text attribute k, date attribute k.

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <iterator>
+#include <utility>
 
 namespace cartolin {
 
@@ -229,15 +230,15 @@ QByteArray bodyTemplate(const Choices& choices, const ShapeTable& table)
     return out.bytes();
 }
 
-void WriteTemplates(int n, const Choices& choices, const ShapeTable& table)
+void WriteTemplates(int n, const Choices& choices, const ShapeTable& table, StagedOutput& output)
 {
-    const QDir folder(choices.TemplatesFolder);
     const QString name = choices.ShapeNames(n);
     // Both are made before either is written, so a fault in the table leaves the files alone.
     const QByteArray header = headerTemplate(choices, table);
     const QByteArray body = bodyTemplate(choices, table);
-    writeFileAtomically(nativePath(folder.filePath(name + QStringLiteral("_Header.html"))), header);
-    writeFileAtomically(nativePath(folder.filePath(name + QStringLiteral("_body.html"))), body);
+    for (const auto& [suffix, bytes] :
+         {std::pair{QStringLiteral("_Header.html"), header}, std::pair{QStringLiteral("_body.html"), body}})
+        output.writeFile(output.stage(choices.TemplatesFolder, name, suffix), bytes);
 }
 
 } // namespace cartolin

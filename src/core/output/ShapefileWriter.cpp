@@ -70,6 +70,15 @@ QStringList attributeNames(const ShapeTable& table)
     return names;
 }
 
+// A field name is also a "[FIELD]" placeholder inside a JavaScript string in a <script> element
+// and inside an HTML cell of the body template. These characters would end the placeholder, the
+// string, the line or the element there; every other character works everywhere and stays.
+bool breaksAPlaceholder(char c)
+{
+    const auto byte = static_cast<unsigned char>(c);
+    return byte < 0x20 || byte == 0x7F || c == '\'' || c == '\\' || c == '<' || c == '>' || c == '[' || c == ']';
+}
+
 } // namespace
 
 QList<QByteArray> dbaseFieldNameBytes(const ShapeTable& table, int* replaced)
@@ -82,6 +91,9 @@ QList<QByteArray> dbaseFieldNameBytes(const ShapeTable& table, int* replaced)
         const QString upper = attribute.toUpper();
         QByteArray base(kMaxFieldNameLength, '\0');
         base.resize(encodeWindows1252(upper, base.data(), kMaxFieldNameLength, lacking));
+        for (char& c : base)
+            if (breaksAPlaceholder(c))
+                c = '_';
         QByteArray name = base;
         for (int suffix = 1; taken.contains(name); ++suffix) {
             const QByteArray tail = '_' + QByteArray::number(suffix);
@@ -204,24 +216,23 @@ class ShapefileWriter {
     {
     }
 
-    void write()
+    // Writes the shapefile's parts under the temporary names of output; they are put in place with
+    // the rest of the run.
+    void write(StagedOutput& output)
     {
         layFields();
-        StagedFiles files(folder_, name_);
-        const QString shpPath = files.stage(QStringLiteral(".shp"));
-        files.stage(QStringLiteral(".shx"));
-        const QString dbfPath = files.stage(QStringLiteral(".dbf"));
-        files.stage(QStringLiteral(".cpg"));
-
         ShapelibFiles io;
-        writeFiles(shpPath, dbfPath, io);
-        if (io.failed())
-            throw Error(QStringLiteral("Could not write the shapefile '%1': %2")
-                            .arg(files.finalPath(QStringLiteral(".shp")), io.failure()));
-        files.commit();
+        for (const char* suffix : {".shp", ".shx", ".dbf", ".cpg"}) {
+            const QString part = QLatin1String(suffix);
+            io.mapFile(finalPath(part), output.stage(folder_, name_, part, part == QLatin1String(".shp")));
+        }
         // A spatial index of an earlier shape of this name would point into the old file.
         for (const char* index : {".qix", ".sbn", ".sbx"})
-            removeFileIfPresent(files.finalPath(QLatin1String(index)));
+            output.retire(folder_, name_, QLatin1String(index));
+
+        writeFiles(io);
+        if (io.failed())
+            throw Error(QStringLiteral("Could not write the file '%1': %2").arg(failedFile(io), io.failure()));
         warnAboutLosses();
     }
 
@@ -256,16 +267,17 @@ class ShapefileWriter {
         encodeWindows1252(SF_unAccent(table_.SystemAbbreviation), systemBytes_.data(), kTextWidth, lacking_);
     }
 
-    void writeFiles(const QString& shpPath, const QString& dbfPath, ShapelibFiles& io)
+    void writeFiles(ShapelibFiles& io)
     {
         const CNumericLocale cLocale;
         const QString shown = finalPath(QStringLiteral(".shp"));
+        // shapelib is given the final names; the hooks write them under their staged names.
         std::unique_ptr<SHPInfo, ShpCloser> shp(
-            SHPCreateLL(QFile::encodeName(shpPath).constData(), SHPT_POINT, io.hooks()));
+            SHPCreateLL(QFile::encodeName(shown).constData(), SHPT_POINT, io.hooks()));
         if (!shp)
             throw Error(QStringLiteral("Could not create the shapefile '%1': %2").arg(shown, io.failure()));
         std::unique_ptr<DBFInfo, DbfCloser> dbf(
-            DBFCreateLL(QFile::encodeName(dbfPath).constData(), "1252", io.hooks()));
+            DBFCreateLL(QFile::encodeName(finalPath(QStringLiteral(".dbf"))).constData(), "1252", io.hooks()));
         if (!dbf)
             throw Error(QStringLiteral("Could not create the attribute table of '%1': %2").arg(shown, io.failure()));
 
@@ -276,12 +288,12 @@ class ShapefileWriter {
         if (dbf->nRecordLength != recordLength_)
             throw Error(QStringLiteral("The attribute table of '%1' has an unexpected record layout.").arg(shown));
 
-        writeRecords(shp.get(), dbf.get(), shown);
+        writeRecords(shp.get(), dbf.get(), shown, io);
         shp.reset();
         dbf.reset();
     }
 
-    void writeRecords(SHPHandle shp, DBFHandle dbf, const QString& shpPath)
+    void writeRecords(SHPHandle shp, DBFHandle dbf, const QString& shpPath, const ShapelibFiles& io)
     {
         const int records = table_.RecordCount;
         ui_.setProgressMax(FrontEnd::Bar::Writing, static_cast<float>(std::max(1, records / 10)));
@@ -309,8 +321,10 @@ class ShapefileWriter {
             point->padfX[0] = table_.PointX(i);
             point->padfY[0] = table_.PointY(i);
             SHPComputeExtents(point.get());
-            if (SHPWriteObject(shp, -1, point.get()) < 0)
-                throw Error(QStringLiteral("Could not write point %1 to the shapefile '%2'.").arg(i).arg(shpPath));
+            if (SHPWriteObject(shp, -1, point.get()) < 0 || io.failed())
+                throw Error(QStringLiteral("Could not write point %1 to the file '%2': %3")
+                                .arg(i)
+                                .arg(failedFile(io), io.failure()));
 
             int position = 0;
             for (int j = 1; j <= numericCount; ++j, ++position) {
@@ -329,8 +343,10 @@ class ShapefileWriter {
                 writeDate(table_.DateValues(i, j), bytes + fields_[position].offset);
             std::memcpy(bytes + fields_[position].offset, systemBytes_.constData(), kTextWidth);
 
-            if (!DBFWriteTuple(dbf, i - 1, bytes))
-                throw Error(QStringLiteral("Could not write record %1 of the shapefile '%2'.").arg(i).arg(shpPath));
+            if (!DBFWriteTuple(dbf, i - 1, bytes) || io.failed())
+                throw Error(QStringLiteral("Could not write record %1 of the shapefile '%2' to the file '%3': %4")
+                                .arg(i)
+                                .arg(shpPath, failedFile(io), io.failure()));
 
             ui_.setProgressValue(FrontEnd::Bar::Writing, static_cast<float>(i / 10));
 
@@ -369,11 +385,18 @@ class ShapefileWriter {
                          .arg(lacking_)
                          .arg(name_);
         if (tooWide_ > 0)
-            parts << QStringLiteral("%1 number(s) of shape '%2' were too wide for their field and were left empty.")
+            parts << QStringLiteral("%1 number(s) of shape '%2' were too wide for their field and were written as '*', "
+                                    "which reads as no value.")
                          .arg(tooWide_)
                          .arg(name_);
         if (!parts.isEmpty())
             ui_.showWarning(parts.join(QLatin1Char(' ')));
+    }
+
+    // The file a failure happened to; the .shp when shapelib did not say.
+    QString failedFile(const ShapelibFiles& io) const
+    {
+        return io.failedFile().isEmpty() ? finalPath(QStringLiteral(".shp")) : io.failedFile();
     }
 
     QString finalPath(const QString& extension) const { return nativePath(QDir(folder_).filePath(name_ + extension)); }
@@ -391,7 +414,7 @@ class ShapefileWriter {
 
 } // namespace
 
-void CreateShapeFile(int n, const Choices& choices, ShapeTable& table, FrontEnd& ui)
+void CreateShapeFile(int n, const Choices& choices, ShapeTable& table, FrontEnd& ui, StagedOutput& output)
 {
     checkTableShape(choices, table);
     ShortenFieldNames(choices, table);
@@ -401,8 +424,15 @@ void CreateShapeFile(int n, const Choices& choices, ShapeTable& table, FrontEnd&
     if (name.isEmpty())
         throw Error(QStringLiteral("Shape %1 has no name; nothing was written.").arg(n));
 
-    ShapefileWriter(name, choices.ShapeFolder, table, ui).write();
-    WriteTemplates(n, choices, table);
+    ShapefileWriter(name, choices.ShapeFolder, table, ui).write(output);
+    WriteTemplates(n, choices, table, output);
+}
+
+void CreateShapeFile(int n, const Choices& choices, ShapeTable& table, FrontEnd& ui)
+{
+    StagedOutput output;
+    CreateShapeFile(n, choices, table, ui, output);
+    output.commit();
 }
 
 } // namespace cartolin

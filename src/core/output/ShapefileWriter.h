@@ -8,6 +8,7 @@ namespace cartolin {
 struct Choices;
 struct ShapeTable;
 class FrontEnd;
+class StagedOutput;
 
 // Replaces the database names of the depth, point, method, laboratory and promoter attributes by
 // the short names the files carry ("Prof.", "Prof.Max.", "Ponto", ...).
@@ -17,9 +18,11 @@ void ShortenFieldNames(const Choices& choices, ShapeTable& table);
 // in capitals, made unique. The HTML placeholders use exactly these names.
 QStringList dbaseFieldNames(const ShapeTable& table);
 
-// Writes shape n (1-based): shortens the names, writes the point shapefile into
-// choices.ShapeFolder, then the two HTML templates into choices.TemplatesFolder.
-// Throws Error when a file cannot be written; no half-written file is left behind.
+// Writes shape n (1-based): shortens the names, writes the point shapefile for choices.ShapeFolder,
+// then the two HTML templates for choices.TemplatesFolder, all staged in output, which puts them in
+// place with the other shapes of the run. Throws Error when a file cannot be written.
+void CreateShapeFile(int n, const Choices& choices, ShapeTable& table, FrontEnd& ui, StagedOutput& output);
+// The same for a shape on its own: its files are put in place at once, as one set.
 void CreateShapeFile(int n, const Choices& choices, ShapeTable& table, FrontEnd& ui);
 
 } // namespace cartolin

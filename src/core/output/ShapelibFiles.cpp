@@ -1,17 +1,20 @@
 #include "output/ShapelibFiles.h"
 
+#include "choices/FileSystem.h"
+
 #include <QFile>
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace cartolin {
 
 namespace {
 
-thread_local ShapelibFiles* current = nullptr;
+thread_local ShapelibFiles* currentFiles = nullptr;
 
 constexpr std::size_t kBlockSize = 1 << 20;
 
@@ -19,15 +22,20 @@ constexpr std::size_t kBlockSize = 1 << 20;
 // shapelib makes between them.
 class BufferedFile {
   public:
-    explicit BufferedFile(std::FILE* file) : file_(file)
+    // A null file is one that could not be opened, for the reason given: every step fails.
+    BufferedFile(std::unique_ptr<OutputFile> file, const QString& shown, const QString& openFailure)
+        : file_(std::move(file)), shown_(shown), openFailure_(openFailure)
     {
-        // The blocks are gathered here; the C library's own buffer would only add reads.
-        std::setvbuf(file_, nullptr, _IONBF, 0);
-        pending_.reserve(kBlockSize);
+        if (file_) {
+            size_ = static_cast<std::size_t>(std::max<qint64>(0, file_->size()));
+            pending_.reserve(kBlockSize);
+        }
     }
 
     std::size_t write(const void* data, std::size_t bytes)
     {
+        if (!file_)
+            return 0;
         const std::size_t pendingEnd = pendingStart_ + pending_.size();
         // shapelib rewrites the end-of-file mark it has just written when it adds the next
         // record, so writes that land inside the pending block stay in memory too.
@@ -38,7 +46,8 @@ class BufferedFile {
             pendingStart_ = position_;
         }
         if (bytes > kBlockSize) {
-            if (!writeAt(position_, data, bytes))
+            if (!file_->writeAt(static_cast<qint64>(position_), static_cast<const char*>(data),
+                                static_cast<qint64>(bytes)))
                 return 0;
         } else {
             const std::size_t at = position_ - pendingStart_;
@@ -53,11 +62,14 @@ class BufferedFile {
 
     std::size_t read(void* data, std::size_t bytes)
     {
-        if (!flushPending() || !seekTo(position_))
+        if (!file_ || !flushPending())
             return 0;
-        const std::size_t got = std::fread(data, 1, bytes, file_);
-        position_ += got;
-        return got;
+        const qint64 got =
+            file_->readAt(static_cast<qint64>(position_), static_cast<char*>(data), static_cast<qint64>(bytes));
+        if (got <= 0)
+            return 0;
+        position_ += static_cast<std::size_t>(got);
+        return static_cast<std::size_t>(got);
     }
 
     int seek(long long offset, int whence)
@@ -75,48 +87,46 @@ class BufferedFile {
 
     std::size_t tell() const { return position_; }
 
-    bool flush() { return flushPending() && std::fflush(file_) == 0; }
+    bool flush() { return file_ && flushPending(); }
 
-    // Closes the file; false when anything could not be written.
+    // Writes what is pending, pushes the file to the disk and closes it; false when any of it
+    // failed. Every file written here is new output, so each is synced before it may be put in place.
     bool close()
     {
+        if (!file_)
+            return false;
         const bool flushed = flushPending();
-        const bool closed = std::fclose(file_) == 0;
-        file_ = nullptr;
-        return flushed && closed;
+        const bool synced = flushed && (!written_ || file_->sync());
+        const bool closed = file_->close();
+        return flushed && synced && closed;
     }
 
-    // The size of an existing file opened for update.
-    void learnSize()
-    {
-        if (std::fseek(file_, 0, SEEK_END) == 0) {
-            const long end = std::ftell(file_);
-            size_ = end > 0 ? static_cast<std::size_t>(end) : 0;
-        }
-    }
+    QString error() const { return file_ ? file_->error() : openFailure_; }
+    const QString& shown() const { return shown_; }
 
   private:
-    bool seekTo(std::size_t offset) { return std::fseek(file_, static_cast<long>(offset), SEEK_SET) == 0; }
-
-    bool writeAt(std::size_t offset, const void* data, std::size_t bytes)
-    {
-        return seekTo(offset) && std::fwrite(data, 1, bytes, file_) == bytes;
-    }
-
     bool flushPending()
     {
         if (pending_.empty())
             return true;
-        const bool written = writeAt(pendingStart_, pending_.data(), pending_.size());
+        written_ = true;
+        const bool written =
+            file_->writeAt(static_cast<qint64>(pendingStart_), pending_.data(), static_cast<qint64>(pending_.size()));
         pending_.clear();
+        // Whichever call of shapelib's brought the block here, its loss must stop the shape.
+        if (!written)
+            ShapelibFiles::noteFailure(shown_, file_->error());
         return written;
     }
 
-    std::FILE* file_;
+    std::unique_ptr<OutputFile> file_;
+    QString shown_; // the final name, for messages
+    QString openFailure_;
     std::size_t position_ = 0;
     std::size_t size_ = 0;
     std::size_t pendingStart_ = 0;
     std::vector<char> pending_;
+    bool written_ = false;
 };
 
 BufferedFile* fileOf(SAFile handle)
@@ -126,15 +136,26 @@ BufferedFile* fileOf(SAFile handle)
 
 SAFile openFile(const char* name, const char* access)
 {
-    std::FILE* file = std::fopen(name, access);
-    if (!file) {
-        // shapelib also probes for files that need not exist (an old .cpg); that is no failure.
+    ShapelibFiles* files = ShapelibFiles::current();
+    const QString path = files ? files->stagedPathOf(name) : QString();
+    // shapelib also probes for files that need not exist (an old .cpg, ".SHP" in capitals): only
+    // the files of the set being written are ever opened, and a probe for another is no failure.
+    if (path.isEmpty())
         return nullptr;
+    FileSystem::Mode mode = FileSystem::Mode::Read;
+    if (access[0] == 'w')
+        mode = FileSystem::Mode::Create;
+    else if (std::strchr(access, '+'))
+        mode = FileSystem::Mode::Update;
+    QString reason;
+    std::unique_ptr<OutputFile> file = fileSystem().open(path, mode, reason);
+    if (!file) {
+        ShapelibFiles::noteFailure(QFile::decodeName(name), reason);
+        // shapelib writes a .cpg without looking at the handle it got: give it one that fails
+        // every step rather than none, and let the noted failure stop the shape.
+        return reinterpret_cast<SAFile>(new BufferedFile(nullptr, QFile::decodeName(name), reason));
     }
-    auto* buffered = new BufferedFile(file);
-    if (access[0] != 'w')
-        buffered->learnSize();
-    return reinterpret_cast<SAFile>(buffered);
+    return reinterpret_cast<SAFile>(new BufferedFile(std::move(file), QFile::decodeName(name), {}));
 }
 
 SAOffset readFile(void* data, SAOffset size, SAOffset count, SAFile handle)
@@ -150,8 +171,7 @@ SAOffset writeFile(void* data, SAOffset size, SAOffset count, SAFile handle)
         return count;
     const std::size_t written = fileOf(handle)->write(data, size * count);
     if (written != size * count)
-        ShapelibFiles::noteFailure(
-            QStringLiteral("the disk refused the data (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+        ShapelibFiles::noteFailure(fileOf(handle)->shown(), fileOf(handle)->error());
     return written / size;
 }
 
@@ -169,8 +189,7 @@ int flushFile(SAFile handle)
 {
     if (fileOf(handle)->flush())
         return 0;
-    ShapelibFiles::noteFailure(
-        QStringLiteral("the data could not be written (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
+    ShapelibFiles::noteFailure(fileOf(handle)->shown(), fileOf(handle)->error());
     return EOF;
 }
 
@@ -178,27 +197,28 @@ int closeFile(SAFile handle)
 {
     BufferedFile* file = fileOf(handle);
     const bool closed = file->close();
+    if (!closed)
+        ShapelibFiles::noteFailure(file->shown(), file->error());
     delete file;
-    if (closed)
-        return 0;
-    ShapelibFiles::noteFailure(
-        QStringLiteral("the data could not be written (%1)").arg(QString::fromLocal8Bit(std::strerror(errno))));
-    return EOF;
+    return closed ? 0 : EOF;
 }
 
 int removeFile(const char* name)
 {
-    return std::remove(name);
+    ShapelibFiles* files = ShapelibFiles::current();
+    const QString path = files ? files->stagedPathOf(name) : QString();
+    QString reason;
+    return !path.isEmpty() && fileSystem().remove(path, reason) ? 0 : -1;
 }
 
 void reportError(const char* message)
 {
-    ShapelibFiles::noteFailure(QString::fromLocal8Bit(message));
+    ShapelibFiles::noteFailure({}, QString::fromLocal8Bit(message));
 }
 
 } // namespace
 
-ShapelibFiles::ShapelibFiles() : previous_(current)
+ShapelibFiles::ShapelibFiles() : previous_(currentFiles)
 {
     SASetupDefaultHooks(&hooks_);
     hooks_.FOpen = openFile;
@@ -210,20 +230,38 @@ ShapelibFiles::ShapelibFiles() : previous_(current)
     hooks_.FClose = closeFile;
     hooks_.Remove = removeFile;
     hooks_.Error = reportError;
-    current = this;
+    currentFiles = this;
 }
 
 ShapelibFiles::~ShapelibFiles()
 {
-    current = previous_;
+    currentFiles = previous_;
 }
 
-void ShapelibFiles::noteFailure(const QString& what)
+ShapelibFiles* ShapelibFiles::current()
 {
+    return currentFiles;
+}
+
+void ShapelibFiles::mapFile(const QString& requested, const QString& staged)
+{
+    names_.insert(QFile::encodeName(requested), staged);
+}
+
+QString ShapelibFiles::stagedPathOf(const char* requested) const
+{
+    return names_.value(QByteArray(requested));
+}
+
+void ShapelibFiles::noteFailure(const QString& file, const QString& what)
+{
+    ShapelibFiles* current = currentFiles;
     if (!current)
         return;
-    if (!current->failed_)
+    if (!current->failed_) {
         current->failure_ = what;
+        current->failedFile_ = file;
+    }
     current->failed_ = true;
 }
 

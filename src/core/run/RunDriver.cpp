@@ -4,9 +4,11 @@
 #include "choices/Choices.h"
 #include "choices/Error.h"
 #include "choices/ShapeKinds.h"
+#include "output/AtomicFiles.h"
 #include "output/ShapefileWriter.h"
 #include "run/FrontEnd.h"
 #include "run/Gathering.h"
+#include "run/ShapeNames.h"
 #include "run/ShapeTable.h"
 
 #include <QDir>
@@ -112,6 +114,10 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
                       applicationTitle());
             return RunOutcome::NotStarted;
         }
+        if (const QString problem = shapeNameProblem(choices); !problem.isEmpty()) {
+            ui.inform(problem, applicationTitle());
+            return RunOutcome::NotStarted;
+        }
         if (!choices.Connection || !choices.Connection->isOpen()) {
             ui.inform(QStringLiteral("The database is not open."), applicationTitle());
             return RunOutcome::NotStarted;
@@ -130,13 +136,17 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
         // carries over, so each depth warns once per run.
         ShapeTable table;
         QList<QStringList> parametersOfShape;
+        // Every file of every shape is staged, and put in place only when all are written: a run
+        // that stops leaves each earlier shape's files as they were.
+        StagedOutput output;
         for (int i = 1; i <= choices.ShapeCount; ++i) {
             choices.CoordinateType = inputs.coordinateType ? inputs.coordinateType() : coordinatesMilitary();
             ReadShapeData(i, choices, table, ui);
             parametersOfShape << shapeParameters(i, choices, table);
             ui.setStatusText(1, QStringLiteral("(%1/%2) Creating shapefile...").arg(i).arg(choices.ShapeCount));
-            CreateShapeFile(i, choices, table, ui);
+            CreateShapeFile(i, choices, table, ui, output);
         }
+        output.commit();
         ui.setStatusText(1, QStringLiteral("Shape file(s) Created."));
 
         const QString files = shapeFileList(choices);
@@ -147,8 +157,7 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
             if (choices.Connection->isReadOnly()) {
                 ui.inform(readOnlyCatalogueMessage(*choices.Connection), applicationTitle());
             } else {
-                for (int i = 1; i <= choices.ShapeCount; ++i)
-                    RecordShape(i, choices, parametersOfShape.at(i - 1), ui);
+                RecordShapes(choices, parametersOfShape, ui);
                 ui.inform(QStringLiteral("OK"), applicationTitle());
             }
         }

@@ -3,6 +3,8 @@
 #include "choices/Choices.h"
 #include "choices/ShapeKinds.h"
 
+#include <QFile>
+
 namespace cartolin {
 
 QString SQLDate2(const QDate& day)
@@ -75,6 +77,52 @@ void fillShapeNames(Choices& choices)
         else if (parameter && i <= choices.ParameterIDs.count())
             choices.ShapeNames(i) = safeShapeName(choices.ParameterIDs(i));
     }
+}
+
+namespace {
+
+// What the user chose for shape i, as the messages name it: a parameter or a day.
+QString choiceOf(const Choices& choices, int i)
+{
+    if (choices.ShapeKind == kindCampaign() && i <= choices.Days.count())
+        return QStringLiteral("the day %1").arg(choices.Days(i).toString(u"dd-MM-yyyy"));
+    if (i <= choices.ParameterIDs.count())
+        return QStringLiteral("the parameter '%1'").arg(choices.ParameterIDs(i));
+    return QStringLiteral("shape %1").arg(i);
+}
+
+qsizetype fileNameLength(const QString& name)
+{
+#ifdef Q_OS_WIN
+    return name.size();
+#else
+    return QFile::encodeName(name).size();
+#endif
+}
+
+} // namespace
+
+QString shapeNameProblem(const Choices& choices)
+{
+    // The longest suffix a shape's files carry.
+    const QString longestSuffix = QStringLiteral("_Header.html");
+    for (int i = 1; i <= choices.ShapeCount && i <= choices.ShapeNames.count(); ++i) {
+        const QString& name = choices.ShapeNames(i);
+        const qsizetype length = fileNameLength(name + longestSuffix);
+        if (length > kMaxFileNameLength)
+            return QStringLiteral("The name of the shape for %1 is too long for a file name: '%2' would be %3 "
+                                  "characters long, and a file name holds at most %4. Nothing was written.")
+                .arg(choiceOf(choices, i), name + longestSuffix)
+                .arg(length)
+                .arg(kMaxFileNameLength);
+        for (int j = 1; j < i; ++j)
+            if (choices.ShapeNames(j).compare(name, Qt::CaseInsensitive) == 0)
+                return QStringLiteral("The shapes for %1 and %2 would both be written as '%3' (file names may not "
+                                      "hold some characters, and letter case does not tell files apart on every "
+                                      "system). Pick only one of them. Nothing was written.")
+                    .arg(choiceOf(choices, j), choiceOf(choices, i), name);
+    }
+    return {};
 }
 
 } // namespace cartolin

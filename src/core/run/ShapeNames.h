@@ -18,4 +18,14 @@ QString safeShapeName(const QString& name);
 // parameter's identifier; each made safe once, here, so files, messages and catalogue agree.
 void fillShapeNames(Choices& choices);
 
+// Why the shape names of the run cannot all become files, or nothing when they can: a name too
+// long for a file name once its longest suffix is added, or two shapes whose files would be the
+// same once unsafe characters are replaced. Names are compared ignoring case everywhere, since a
+// shape folder made on one system is often copied to one that ignores case (Windows).
+QString shapeNameProblem(const Choices& choices);
+
+// The longest name a file may have, in the units the file system counts (bytes of the encoded
+// name; UTF-16 units on Windows).
+inline constexpr int kMaxFileNameLength = 255;
+
 } // namespace cartolin

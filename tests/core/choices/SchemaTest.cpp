@@ -1,8 +1,10 @@
+#include "FaultyFileSystem.h"
 #include "TestDatabases.h"
 #include "TestHelpers.h"
 
 #include "choices/Database.h"
 #include "choices/Error.h"
+#include "choices/FileSystem.h"
 #include "choices/Schema.h"
 #include "choices/SchemaSetup.h"
 
@@ -290,6 +292,47 @@ TEST(CreateSqliteDatabase, FailuresLeaveNoFileBehind)
     db.open(path);
     EXPECT_EQ(test::scalar(db, QStringLiteral("SELECT COUNT(*) FROM Promotores")).toInt(), 1);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 1);
+}
+
+TEST(CreateSqliteDatabase, EveryFailingFileStepIsToldAndLeavesNoFile)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("new.sqlite"));
+    test::FaultyFileSystem counting;
+    {
+        const FileSystemOverride seam(counting);
+        createSqliteDatabase(path);
+    }
+    // SQLite writes the database and tells its own failures; the sync, the close and the rename are ours.
+    ASSERT_EQ(counting.steps.size(), 4) << counting.steps.join(QLatin1Char('\n')).toStdString();
+    for (int step = 1; step <= counting.steps.size(); ++step) {
+        SCOPED_TRACE(counting.steps[step - 1].toStdString());
+        QFile::remove(path);
+        test::FaultyFileSystem faulty;
+        faulty.failAt = step;
+        const FileSystemOverride seam(faulty);
+        const QString message = test::errorOf([&] { createSqliteDatabase(path); });
+        EXPECT_TRUE(message.contains(path)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QLatin1String(test::FaultyFileSystem::kReason))) << message.toStdString();
+        EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).isEmpty());
+    }
+}
+
+TEST(CreateSqliteDatabase, LeftoversOfAKilledCopyIntoTheSameTargetGo)
+{
+    QTemporaryDir dir;
+    const QStringList leftovers{"new.sqlite.0.part", "new.sqlite.17.part"};
+    const QStringList others{"new.sqlite.part", "new.sqlite.x.part", "other.sqlite.0.part", "new.sqlite.0.part.keep",
+                             "xnew.sqlite.0.part"};
+    for (const QString& name : leftovers + others) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(name.toUtf8());
+    }
+    createSqliteDatabase(dir.filePath(QStringLiteral("new.sqlite")));
+    QStringList expected = others + QStringList{QStringLiteral("new.sqlite")};
+    expected.sort();
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden, QDir::Name), expected);
 }
 
 INSTANTIATE_TEST_SUITE_P(OursAndFixture, BothSchemas, ::testing::Values(false, true),

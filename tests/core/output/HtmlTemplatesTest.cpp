@@ -1,10 +1,14 @@
 #include "OutputFixtures.h"
 
+#include "output/AtomicFiles.h"
 #include "output/HtmlTemplates.h"
 #include "output/ShapefileWriter.h"
 
+#include "RecordingFrontEnd.h"
+
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <shapefil.h>
 
 using namespace cartolin;
 using namespace cartolin::test;
@@ -213,18 +217,118 @@ TEST(HtmlTemplates, WrittenIntoTheTemplatesFolderAndReplacedByALaterRun)
     Choices choices =
         choicesFor(kindParameter(), {QStringLiteral("UMEK")}, QStringLiteral("ph"), QString(), folder.path());
     ShortenFieldNames(choices, table);
-    WriteTemplates(1, choices, table);
+    const auto writeTemplates = [&] {
+        StagedOutput output;
+        WriteTemplates(1, choices, table, output);
+        output.commit();
+    };
+    writeTemplates();
     EXPECT_EQ(filesIn(folder.path()), QStringList({"ph_Header.html", "ph_body.html"}));
     EXPECT_EQ(readAll(QDir(folder.path()).filePath("ph_Header.html")), headerTemplate(choices, table));
     EXPECT_EQ(readAll(QDir(folder.path()).filePath("ph_body.html")), bodyTemplate(choices, table));
 
     choices.Promoters = {QStringLiteral("TARVOSEL")};
-    WriteTemplates(1, choices, table);
+    writeTemplates();
     EXPECT_EQ(filesIn(folder.path()), QStringList({"ph_Header.html", "ph_body.html"}));
     const QByteArray body = readAll(QDir(folder.path()).filePath("ph_body.html"));
     EXPECT_EQ(body, bodyTemplate(choices, table));
     EXPECT_TRUE(body.contains("[LABORATORI]"));
     EXPECT_FALSE(body.contains("[PROMOTOR]"));
+}
+
+// Whether one line of the body template is sound JavaScript inside its <script> element: the
+// element opens once and closes at the end, every string literal ends on the line, and what lies
+// outside the strings is only the call the cell is made of.
+::testing::AssertionResult soundScriptLine(const QByteArray& line)
+{
+    const QByteArray open = "<script language=javascript>";
+    const QByteArray close = "</script>";
+    if (!line.startsWith(open) || !line.endsWith(close))
+        return ::testing::AssertionFailure() << "not one script element: " << line.toStdString();
+    const QByteArray code = line.mid(open.size(), line.size() - open.size() - close.size());
+    // An HTML parser ends the element at the first "</script", whatever string it stands in.
+    if (code.toLower().contains("<script") || code.toLower().contains("</script"))
+        return ::testing::AssertionFailure() << "an element inside the script: " << line.toStdString();
+    QByteArray outside;
+    bool inString = false;
+    for (qsizetype i = 0; i < code.size(); ++i) {
+        const char c = code[i];
+        if (inString && c == '\\')
+            ++i;
+        else if (c == '\'')
+            inString = !inString;
+        else if (!inString)
+            outside += c;
+    }
+    if (inString)
+        return ::testing::AssertionFailure() << "a string literal does not end: " << line.toStdString();
+    const QByteArray call = outside.simplified().replace(" ", "");
+    if (call != "document.write(+FormatNumber(,true,3)+);" && call != "document.write(+FormatNumber(,true,2)+);" &&
+        call != "document.write(+FormatData()+);")
+        return ::testing::AssertionFailure() << "code outside the strings: " << call.toStdString();
+    return ::testing::AssertionSuccess();
+}
+
+TEST(HtmlTemplates, HostileIdsStillMakeATemplateThatParsesAndFindsEveryField)
+{
+    const QStringList hostile{
+        QStringLiteral("');x('"),     QStringLiteral("it's"),       QStringLiteral("<script>alert(1)</script>"),
+        QStringLiteral("line\nfeed"), QStringLiteral("cr\rlf"),     QStringLiteral("back\\slash"),
+        QStringLiteral("[PONTO]"),    QStringLiteral("a]b[c"),      QStringLiteral("</td>"),
+        QStringLiteral("tab\there"),  QStringLiteral("\"quoted\""), QStringLiteral("&amp;"),
+        QStringLiteral("日本")};
+    QList<Parameter> parameters;
+    QList<double> numbers;
+    for (const QString& id : hostile) {
+        parameters.append({id, id, QStringLiteral("u")});
+        numbers << 1;
+    }
+    numbers << 1 << 1;
+    ShapeTable table = campaignTable(parameters, {{numbers, {"p", "h"}, QDate(2021, 1, 1), 0, 0}});
+    QTemporaryDir shapes;
+    QTemporaryDir templates;
+    RecordingFrontEnd ui;
+    CreateShapeFile(
+        1,
+        choicesFor(kindCampaign(), {QStringLiteral("CORVAN")}, QStringLiteral("Dia"), shapes.path(), templates.path()),
+        table, ui);
+
+    // The field names as the attribute table holds them.
+    QList<QByteArray> fields;
+    {
+        DBFHandle dbf = DBFOpen(QFile::encodeName(QDir(shapes.path()).filePath("Dia.dbf")).constData(), "rb");
+        ASSERT_TRUE(dbf);
+        for (int i = 0; i < DBFGetFieldCount(dbf); ++i) {
+            char name[XBASE_FLDNAME_LEN_READ + 1] = {};
+            DBFGetFieldInfo(dbf, i, name, nullptr, nullptr);
+            fields << QByteArray(name);
+        }
+        DBFClose(dbf);
+    }
+    ASSERT_EQ(fields.size(), hostile.size() + 6);
+
+    QByteArray body = readAll(QDir(templates.path()).filePath("Dia_body.html"));
+    ASSERT_TRUE(body.endsWith("\r\n"));
+    const QList<QByteArray> lines = body.left(body.size() - 2).split('\n');
+    for (QByteArray line : lines) {
+        ASSERT_TRUE(line.endsWith('\r') || line == lines.last()) << line.toStdString();
+        line.chop(line.endsWith('\r') ? 1 : 0);
+        EXPECT_FALSE(line.contains('\r')) << "a line break inside a cell: " << line.toStdString();
+        if (line.startsWith("<script")) {
+            EXPECT_TRUE(soundScriptLine(line));
+        } else if (line.startsWith("<td")) {
+            EXPECT_EQ(line.count('<'), 3) << "an element inside a text cell: " << line.toStdString();
+        }
+    }
+    for (qsizetype k = 0; k < hostile.size(); ++k)
+        EXPECT_EQ(body.count("[" + fields[k] + "]"), 1) << hostile[k].toStdString();
+
+    // A map server puts each record's value where its field's placeholder stands: every
+    // placeholder finds its field, so none is left.
+    for (const QByteArray& field : fields)
+        body.replace("[" + field + "]", "1");
+    EXPECT_FALSE(body.contains('[')) << body.toStdString();
+    EXPECT_FALSE(body.contains(']')) << body.toStdString();
 }
 
 } // namespace

@@ -262,6 +262,10 @@ TEST(DbaseFieldNames, AreCutToTenCapitalsAndMadeUnique)
         {{"Ponto"}, {"PONTO"}},
         {{"Straße"}, {"STRASSE"}},
         {{"日本"}, {"??"}},
+        // Every character that is harmless in the templates stays as it always was.
+        {{"NO3-N", "Cl a", "pH@20ºC", "A\"B&C", "T.(x)+1;%"}, {"NO3-N", "CL A", "PH@20ºC", "A\"B&C", "T.(X)+1;%"}},
+        // What would break a template gives way to '_'.
+        {{"it's", "a\\b", "<b>", "[x]", "l\nf"}, {"IT_S", "A_B", "_B_", "_X_", "L_F"}},
     };
     for (const Case& c : cases) {
         QList<Parameter> parameters;
@@ -298,7 +302,7 @@ TEST_F(ShapefileWriterTest, CharactersOutsideTheCodePageBecomeQuestionMarksWithO
     EXPECT_TRUE(ui.warnings[0].contains(QStringLiteral("3 character(s)"))) << ui.warnings[0].toStdString();
 }
 
-TEST_F(ShapefileWriterTest, NumbersThatFitNoWayAreLeftEmptyAndReportedInTheSameWarning)
+TEST_F(ShapefileWriterTest, NumbersThatFitNoWayAreStarredAndReportedInTheSameWarning)
 {
     ShapeTable table = parameterTable(
         QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
@@ -318,6 +322,9 @@ TEST_F(ShapefileWriterTest, NumbersThatFitNoWayAreLeftEmptyAndReportedInTheSameW
     ASSERT_EQ(ui.warnings.size(), 1);
     EXPECT_TRUE(ui.warnings[0].contains(QStringLiteral("1 character(s)"))) << ui.warnings[0].toStdString();
     EXPECT_TRUE(ui.warnings[0].contains(QStringLiteral("1 number(s)"))) << ui.warnings[0].toStdString();
+    // The warning says what the field holds: stars, which readers take for no value.
+    EXPECT_TRUE(ui.warnings[0].contains(QStringLiteral("written as '*'"))) << ui.warnings[0].toStdString();
+    EXPECT_FALSE(ui.warnings[0].contains(QStringLiteral("left empty"))) << ui.warnings[0].toStdString();
 }
 
 TEST_F(ShapefileWriterTest, ProgressMovesEveryTenRecordsAndTheRemainingTimeEndsAtZero)

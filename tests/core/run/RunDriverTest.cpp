@@ -183,6 +183,36 @@ TEST_F(RunDriver, ReportAndQuestionJoinTheNamesAndNoWritesNothing)
     }
 }
 
+TEST_F(RunDriver, NamesThatCannotAllBeFilesAreRefusedBeforeAnythingIsWritten)
+{
+    struct Case {
+        const char* what;
+        QStringList ids;
+        QStringList named; // words the message holds
+    };
+    const QString tooLong(244, QLatin1Char('L')); // with "_Header.html", one more than a file name holds
+    for (const Case& c : {Case{"unsafe characters replaced alike",
+                               {QStringLiteral("PO4"), QStringLiteral("a/b"), QStringLiteral("a\\b")},
+                               {QStringLiteral("'a/b'"), QStringLiteral("'a\\b'"), QStringLiteral("'a_b'")}},
+                          Case{"letter case only",
+                               {QStringLiteral("Temp"), QStringLiteral("TEMP")},
+                               {QStringLiteral("'Temp'"), QStringLiteral("'TEMP'")}},
+                          Case{"name too long",
+                               {QStringLiteral("PO4"), tooLong},
+                               {QStringLiteral("too long"), QStringLiteral("255")}}}) {
+        SCOPED_TRACE(c.what);
+        parameterRun({QStringLiteral("TARVOSEL")}, c.ids);
+        RecordingFrontEnd own;
+        EXPECT_EQ(runShapes(choices, inputs, own), RunOutcome::NotStarted);
+        ASSERT_EQ(own.messages.size(), 1);
+        for (const QString& word : c.named)
+            EXPECT_TRUE(own.messages[0].text.contains(word)) << own.messages[0].text.toStdString();
+        EXPECT_TRUE(own.status[1].isEmpty());
+        EXPECT_TRUE(filesIn(shapes).isEmpty());
+        EXPECT_TRUE(filesIn(templates).isEmpty());
+    }
+}
+
 TEST_F(RunDriver, StageThatCannotGoOnStopsTheRunWithItsMessage)
 {
     struct Case {
@@ -211,8 +241,9 @@ TEST_F(RunDriver, StageThatCannotGoOnStopsTheRunWithItsMessage)
     }
 }
 
-TEST_F(RunDriver, RegistrationRefusedPartWayStopsTheRunAndKeepsTheShapesBefore)
+TEST_F(RunDriver, RegistrationRefusedPartWayStopsTheRunAndRecordsNoShapeOfIt)
 {
+    const QString before = catalogueDump(path);
     choices.Connection->execute(
         {QStringLiteral("CREATE TRIGGER refuse_temp BEFORE INSERT ON Params_Shapes "
                         "WHEN NEW.Parametro_ID = 'Temp' BEGIN SELECT RAISE(ABORT, 'no Temp'); END"),
@@ -226,11 +257,8 @@ TEST_F(RunDriver, RegistrationRefusedPartWayStopsTheRunAndKeepsTheShapesBefore)
     EXPECT_TRUE(ui.ended);
     EXPECT_FALSE(choices.Connection->isOpen());
 
-    Database check;
-    check.open(path);
-    Result shapesNamed =
-        check.execute({QStringLiteral("SELECT group_concat(NomeShape) FROM Shapes WHERE Shape_ID > 3"), {}, {}});
-    EXPECT_EQ(shapesNamed.column(0).toString(), QStringLiteral("PO4"));
+    // The run's shapes are recorded in one transaction: PO4 went back with Temp.
+    EXPECT_EQ(catalogueDump(path), before);
 }
 
 TEST_F(RunDriver, CoordinateKindIsReadBeforeEveryShape)

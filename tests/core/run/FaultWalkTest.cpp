@@ -1,0 +1,225 @@
+// A run made to fail at every step it takes, one step at a time: each write, sync, close and
+// rename of its files and each statement of its registration. Whatever fails, the folders hold
+// the earlier files or the complete new ones, never a mix and no leftover, the catalogue is as
+// before or fully updated, the user reads why, and the run ends as stopped.
+#include "FaultyFileSystem.h"
+#include "RecordingFrontEnd.h"
+#include "TestDatabases.h"
+#include "TestHelpers.h"
+
+#include "choices/Choices.h"
+#include "choices/Error.h"
+#include "choices/ShapeKinds.h"
+#include "run/RunDriver.h"
+#include "run/ShapeNames.h"
+
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <gtest/gtest.h>
+
+using namespace cartolin;
+
+namespace {
+
+using Snapshot = QMap<QString, QByteArray>; // "folder/file" -> bytes
+
+// A snapshot as a short text: each file's name, size and checksum.
+std::string shown(const Snapshot& snapshot)
+{
+    QStringList lines;
+    for (auto file = snapshot.cbegin(); file != snapshot.cend(); ++file)
+        lines << QStringLiteral("%1 %2 %3").arg(file.key()).arg(file.value().size()).arg(qChecksum(file.value()));
+    return lines.join(QLatin1Char('\n')).toStdString();
+}
+
+std::string shown(const QStringList& rows)
+{
+    return rows.join(QLatin1Char('\n')).toStdString();
+}
+
+QByteArray contentsOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+// The answer to "Add to Database" opens the registration, whose statements the walk counts.
+class RegisteringFrontEnd : public test::RecordingFrontEnd {
+  public:
+    bool askYesNo(const QString& text, const QString& title) override
+    {
+        if (title == QLatin1String("Add to Database"))
+            registering = true;
+        return RecordingFrontEnd::askYesNo(text, title);
+    }
+    bool registering = false;
+};
+
+class FaultWalk : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        pristine = test::makeSqliteFromScript(dir, QStringLiteral("brinestore-small.sql"), QStringLiteral("p.sqlite"));
+        database = dir.filePath(QStringLiteral("run.sqlite"));
+        shapes = dir.filePath(QStringLiteral("shapes"));
+        templates = dir.filePath(QStringLiteral("templates"));
+        QDir().mkpath(shapes);
+        QDir().mkpath(templates);
+    }
+    void TearDown() override { Database::setFaultCheck({}); }
+
+    // A run of two parameter shapes, registered; military or plain coordinates make two sets
+    // that differ in every shapefile.
+    RunOutcome run(bool military, test::RecordingFrontEnd& ui)
+    {
+        Choices choices;
+        choices.Connection = std::make_unique<Database>();
+        choices.Connection->open(database);
+        choices.ShapeKind = kindParameter();
+        choices.SystemName = QStringLiteral("Ria de São Tomé");
+        choices.Promoters.assign({QStringLiteral("TARVOSEL")});
+        choices.PromoterCount = 1;
+        const QStringList ids{QStringLiteral("PO4"), QStringLiteral("Temp")};
+        choices.ParameterIDs.assign(ids);
+        choices.ParameterNames.assign(ids);
+        choices.ShapeCount = 2;
+        fillShapeNames(choices);
+        const RunInputs inputs{shapes, templates,
+                               [military] { return military ? coordinatesMilitary() : coordinatesNormal(); }};
+        return runShapes(choices, inputs, ui);
+    }
+
+    void resetDatabase()
+    {
+        QFile::remove(database);
+        ASSERT_TRUE(QFile::copy(pristine, database));
+    }
+
+    Snapshot files() const
+    {
+        Snapshot snapshot;
+        for (const QString& folder : {shapes, templates})
+            for (const QString& file :
+                 QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name))
+                snapshot.insert(QFileInfo(folder).fileName() + QLatin1Char('/') + file,
+                                contentsOf(QDir(folder).filePath(file)));
+        return snapshot;
+    }
+
+    void restore(const Snapshot& snapshot)
+    {
+        for (const QString& folder : {shapes, templates}) {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+        }
+        for (auto file = snapshot.cbegin(); file != snapshot.cend(); ++file) {
+            QFile out(dir.filePath(file.key()));
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(file.value());
+        }
+    }
+
+    // The catalogue's rows, without the registration time.
+    QStringList catalogue() const
+    {
+        return test::dumpTables(database, {QStringLiteral("Shapes"), QStringLiteral("Params_Shapes")},
+                                {QStringLiteral("DataIntroducao")});
+    }
+
+    QTemporaryDir dir;
+    QString pristine;
+    QString database;
+    QString shapes;
+    QString templates;
+};
+
+TEST_F(FaultWalk, EveryFailingStepLeavesTheOldSetOrTheWholeNewOneAndSaysWhy)
+{
+    // The earlier files: the same shapes with military coordinates, not registered.
+    resetDatabase();
+    test::RecordingFrontEnd first;
+    ASSERT_EQ(run(true, first), RunOutcome::Completed);
+    const Snapshot oldFiles = files();
+    const QStringList catalogueBefore = catalogue();
+
+    // A run that fails nowhere names every step and gives the new set and the updated catalogue.
+    test::FaultyFileSystem counting;
+    QStringList statements;
+    RegisteringFrontEnd clean;
+    clean.answers = {true};
+    Database::setFaultCheck([&](const QString& text) {
+        if (clean.registering)
+            statements << text;
+    });
+    {
+        const FileSystemOverride seam(counting);
+        ASSERT_EQ(run(false, clean), RunOutcome::Completed);
+    }
+    const Snapshot newFiles = files();
+    const QStringList catalogueAfter = catalogue();
+    ASSERT_NE(newFiles, oldFiles);
+    ASSERT_EQ(newFiles.keys(), oldFiles.keys());
+    ASSERT_NE(catalogueAfter, catalogueBefore);
+    const QStringList fileSteps = counting.steps;
+    for (const char* kind : {"open ", "write ", "sync ", "close ", "rename "})
+        ASSERT_TRUE(fileSteps.filter(QLatin1String(kind)).size() > 0) << kind;
+    ASSERT_TRUE(statements.filter(QStringLiteral("INSERT INTO Params_Shapes")).size() == 2)
+        << statements.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(statements.contains(QStringLiteral("COMMIT")));
+
+    struct Fault {
+        bool inFiles;
+        int step; // 1-based
+        QString what;
+    };
+    QList<Fault> faults;
+    for (int k = 1; k <= fileSteps.size(); ++k)
+        faults.append({true, k, fileSteps[k - 1]});
+    for (int k = 1; k <= statements.size(); ++k)
+        faults.append({false, k, statements[k - 1]});
+
+    for (const Fault& fault : faults) {
+        SCOPED_TRACE((fault.inFiles ? "file step " : "statement ") + std::to_string(fault.step) + ": " +
+                     fault.what.toStdString());
+        restore(oldFiles);
+        resetDatabase();
+        test::FaultyFileSystem faulty;
+        faulty.failAt = fault.inFiles ? fault.step : 0;
+        RegisteringFrontEnd ui;
+        ui.answers = {true};
+        int statement = 0;
+        Database::setFaultCheck([&](const QString&) {
+            if (ui.registering && !fault.inFiles && ++statement == fault.step)
+                throw Error(QStringLiteral("The database refused: disk I/O error"));
+        });
+        RunOutcome outcome;
+        {
+            const FileSystemOverride seam(faulty);
+            outcome = run(false, ui);
+        }
+        EXPECT_EQ(outcome, RunOutcome::Stopped);
+        EXPECT_TRUE(ui.ended);
+        ASSERT_FALSE(ui.messages.isEmpty());
+        const QString message = ui.messages.last().text;
+        const QString reason =
+            fault.inFiles ? QString::fromLatin1(test::FaultyFileSystem::kReason) : QStringLiteral("disk I/O error");
+        EXPECT_TRUE(message.contains(reason)) << message.toStdString();
+        EXPECT_FALSE(message.contains(QLatin1Char('\n'))) << message.toStdString();
+
+        const Snapshot after = files();
+        if (fault.inFiles) {
+            // Files fail before the success message, so the catalogue is not even asked about.
+            EXPECT_EQ(shown(after), shown(oldFiles));
+            EXPECT_TRUE(ui.questions.isEmpty());
+            EXPECT_FALSE(message.contains(QStringLiteral("created with success")));
+            EXPECT_TRUE(message.contains(shapes) || message.contains(templates)) << "names the file";
+            EXPECT_EQ(shown(catalogue()), shown(catalogueBefore));
+        } else {
+            EXPECT_EQ(shown(after), shown(newFiles));
+            EXPECT_EQ(shown(catalogue()), shown(catalogueBefore));
+        }
+    }
+}
+
+} // namespace
