@@ -4,6 +4,7 @@
 #include "choices/Error.h"
 #include "choices/ShapeKinds.h"
 #include "output/AtomicFiles.h"
+#include "output/CompanionFiles.h"
 #include "output/DbaseFields.h"
 #include "output/HtmlTemplates.h"
 #include "output/ShapelibFiles.h"
@@ -199,8 +200,9 @@ struct FieldLayout {
 
 class ShapefileWriter {
   public:
-    ShapefileWriter(const QString& name, const QString& folder, ShapeTable& table, FrontEnd& ui)
-        : name_(name), folder_(folder), table_(table), ui_(ui)
+    ShapefileWriter(const QString& name, const QString& folder, ShapeTable& table, FrontEnd& ui,
+                    QList<CompanionFile> companions)
+        : name_(name), folder_(folder), table_(table), ui_(ui), companions_(std::move(companions))
     {
     }
 
@@ -218,6 +220,8 @@ class ShapefileWriter {
         if (io.failed())
             throw Error(QStringLiteral("Could not write the shapefile '%1': %2")
                             .arg(files.finalPath(QStringLiteral(".shp")), io.failure()));
+        for (const CompanionFile& companion : companions_)
+            writeFileAtomically(files.stage(companion.extension), companion.bytes);
         files.commit();
         // A spatial index of an earlier shape of this name would point into the old file.
         for (const char* index : {".qix", ".sbn", ".sbx"})
@@ -382,6 +386,7 @@ class ShapefileWriter {
     QString folder_;
     ShapeTable& table_;
     FrontEnd& ui_;
+    QList<CompanionFile> companions_;
     QList<FieldLayout> fields_;
     int recordLength_ = 0;
     QByteArray systemBytes_;
@@ -401,7 +406,7 @@ void CreateShapeFile(int n, const Choices& choices, ShapeTable& table, FrontEnd&
     if (name.isEmpty())
         throw Error(QStringLiteral("Shape %1 has no name; nothing was written.").arg(n));
 
-    ShapefileWriter(name, choices.ShapeFolder, table, ui).write();
+    ShapefileWriter(name, choices.ShapeFolder, table, ui, shapeCompanions(name, choices, table)).write();
     WriteTemplates(n, choices, table);
 }
 
