@@ -291,3 +291,47 @@ TEST_F(Publish, MapservServesTheLayerAsWms)
     EXPECT_EQ(html.count(QStringLiteral("<tr bgcolor=#333399>")), 1) << html.toStdString();
     EXPECT_GE(html.count(QStringLiteral("<tr>\r\n")), 1);
 }
+
+TEST_F(Publish, PreviewDrawsTheShapeOfARunIntoAPng)
+{
+    const test::CliOutcome made = run({});
+    ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+    const QString shp = QDir(shapes).filePath(QStringLiteral("PO4.shp"));
+    const QString png = dir.filePath(QStringLiteral("preview.png"));
+
+    const test::CliOutcome drawn =
+        test::runCli({QStringLiteral("preview"), shp, QStringLiteral("--png"), png, QStringLiteral("--size=640x480")});
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.err.toStdString();
+    EXPECT_TRUE(drawn.out.startsWith(QStringLiteral("Drew "))) << drawn.out.toStdString();
+    EXPECT_TRUE(drawn.out.contains(QStringLiteral("of 'PO4' by PO4 into")));
+    const QImage image(png);
+    ASSERT_EQ(image.size(), QSize(640, 480));
+    EXPECT_GT(drawnPixels(image), 200);
+
+    struct Case {
+        QStringList args;
+        int exitCode;
+        QString message;
+    };
+    for (const Case& c : {
+             Case{{shp}, 2, QStringLiteral("--png")},
+             Case{{shp, QStringLiteral("--png"), png, QStringLiteral("--size"), QStringLiteral("50x50")},
+                  2,
+                  QStringLiteral("--size takes WIDTHxHEIGHT")},
+             Case{{QStringLiteral("--png"), png}, 2, QStringLiteral("the SHAPEFILE is missing")},
+             Case{{dir.filePath(QStringLiteral("none.shp")), QStringLiteral("--png"), png},
+                  1,
+                  QStringLiteral("Could not read the shapefile")},
+             Case{{shp, QStringLiteral("--png"), png, QStringLiteral("--field"), QStringLiteral("PONTO")},
+                  1,
+                  QStringLiteral("has no numeric field 'PONTO'")},
+             Case{{shp, QStringLiteral("--png"), dir.filePath(QStringLiteral("no/such/folder/p.png"))},
+                  1,
+                  QStringLiteral("could not write")},
+         }) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const test::CliOutcome refused = test::runCli(QStringList{QStringLiteral("preview")} + c.args);
+        EXPECT_EQ(refused.exitCode, c.exitCode);
+        EXPECT_TRUE(refused.err.contains(c.message)) << refused.err.toStdString();
+    }
+}
