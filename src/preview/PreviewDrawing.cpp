@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <vector>
 
 namespace cartolin::preview {
 
@@ -40,6 +41,32 @@ void drawMissingMarker(QPainter& painter, QPointF at)
     painter.setBrush(Qt::NoBrush);
     painter.drawEllipse(at, PreviewLayout::kMarkerRadius, PreviewLayout::kMarkerRadius);
 }
+
+// One marker drawn once: a shape of a hundred thousand points stamps copies of it instead of
+// drawing as many antialiased circles.
+class MarkerStamp {
+  public:
+    MarkerStamp(const QColor* fill) : image_(kSide, kSide, QImage::Format_ARGB32_Premultiplied)
+    {
+        image_.fill(Qt::transparent);
+        QPainter painter(&image_);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QPointF centre(kSide / 2.0, kSide / 2.0);
+        if (fill)
+            drawMarker(painter, centre, *fill);
+        else
+            drawMissingMarker(painter, centre);
+    }
+
+    void stamp(QPainter& painter, QPointF at) const
+    {
+        painter.drawImage(QPoint(qRound(at.x() - kSide / 2.0), qRound(at.y() - kSide / 2.0)), image_);
+    }
+
+  private:
+    static constexpr int kSide = 2 * static_cast<int>(PreviewLayout::kMarkerRadius) + 4;
+    QImage image_;
+};
 
 } // namespace
 
@@ -177,12 +204,18 @@ void drawPreview(QPainter& painter, const PreviewShape& shape, QSize size)
                      Qt::AlignLeft | Qt::AlignVCenter, QStringLiteral("%1 – %2").arg(shape.name, shape.field));
 
     // Coloured points first, then the missing ones on top, so none of those hides.
+    std::vector<MarkerStamp> stamps;
+    for (int k = 0; k < scale.classes(); ++k) {
+        const QColor fill = ColourScale::colour(k);
+        stamps.emplace_back(&fill);
+    }
     for (const PreviewPoint& point : shape.points)
         if (!point.missingCoordinates && !point.missingValue)
-            drawMarker(painter, layout.toPixel(point.position), ColourScale::colour(scale.classOf(point.value)));
+            stamps[static_cast<std::size_t>(scale.classOf(point.value))].stamp(painter, layout.toPixel(point.position));
+    const MarkerStamp missing(nullptr);
     for (const PreviewPoint& point : shape.points)
         if (!point.missingCoordinates && point.missingValue)
-            drawMissingMarker(painter, layout.toPixel(point.position));
+            missing.stamp(painter, layout.toPixel(point.position));
 
     // The scale bar, bottom left of the map.
     const double metres = scaleBarMetres(layout);

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
 #include <cmath>
@@ -118,6 +119,8 @@ PreviewShape readPreviewShape(const QString& shpPath, const QString& field)
     shape.geographic = readIfPresent(companion(shpPath, ".prj")).startsWith("GEOGCS[");
 
     QStringDecoder windows1252("windows-1252");
+    // A shape names a few dozen points many times over: each name is decoded once and shared.
+    QHash<QByteArray, QString> names;
     for (int i = 0; i < entities; ++i) {
         const std::unique_ptr<SHPObject, ObjectDestroyer> object(SHPReadObject(shp.get(), i));
         if (!object || object->nVertices < 1)
@@ -128,8 +131,13 @@ PreviewShape readPreviewShape(const QString& shpPath, const QString& field)
         point.missingValue = DBFIsAttributeNULL(dbf.get(), i, valueField);
         point.value = point.missingValue ? kMissingValue : DBFReadDoubleAttribute(dbf.get(), i, valueField);
         point.missingValue = point.missingValue || isMissing(point.value);
-        if (nameField >= 0)
-            point.name = QString(windows1252(QByteArray(DBFReadStringAttribute(dbf.get(), i, nameField)))).trimmed();
+        if (nameField >= 0) {
+            const QByteArray raw(DBFReadStringAttribute(dbf.get(), i, nameField));
+            auto known = names.constFind(raw);
+            if (known == names.cend())
+                known = names.insert(raw, QString(windows1252(raw)).trimmed());
+            point.name = *known;
+        }
         shape.points << point;
     }
     return shape;
