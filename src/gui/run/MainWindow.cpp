@@ -253,7 +253,7 @@ void MainWindow::breathe()
 void MainWindow::endProgram()
 {
     if (PreviewWindow::openCount() > 0)
-        setStatusText(1, QStringLiteral("Ends when the previews close."));
+        setStatusText(1, QStringLiteral("Close previews to end."));
     afterPreviewsClose(this, [this] { emit endRequested(); });
 }
 

@@ -170,7 +170,7 @@ TEST_F(PreviewWindowTest, TheEndOfARunWaitsForTheOpenPreviews)
     ASSERT_TRUE(first && second) << why.toStdString();
     window.endProgram();
     EXPECT_EQ(ends, 1);
-    EXPECT_EQ(window.panel(1)->text(), QStringLiteral("Ends when the previews close."));
+    EXPECT_EQ(window.panel(1)->text(), QStringLiteral("Close previews to end."));
     delete first;
     EXPECT_EQ(ends, 1);
     delete second;
