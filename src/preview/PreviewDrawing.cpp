@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <numbers>
 #include <vector>
 
 namespace cartolin::preview {
@@ -123,7 +124,7 @@ PreviewLayout::PreviewLayout(const PreviewShape& shape, QSize size) : shape_(sha
     }
     centre_ = QPointF((minX + maxX) / 2, (minY + maxY) / 2);
     if (shape.geographic)
-        xFactor_ = std::cos(centre_.y() * M_PI / 180.0);
+        xFactor_ = std::cos(centre_.y() * std::numbers::pi / 180.0);
     // A lone point still gets a map about a kilometre wide.
     const double least = shape.geographic ? 0.01 : 1000.0;
     const double width = std::max((maxX - minX) * xFactor_, least);

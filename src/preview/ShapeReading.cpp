@@ -135,7 +135,8 @@ PreviewShape readPreviewShape(const QString& shpPath, const QString& field)
             const QByteArray raw(DBFReadStringAttribute(dbf.get(), i, nameField));
             auto known = names.constFind(raw);
             if (known == names.cend())
-                known = names.insert(raw, QString(windows1252(raw)).trimmed());
+                known = names.insert(
+                    raw, (windows1252.isValid() ? QString(windows1252(raw)) : QString::fromLatin1(raw)).trimmed());
             point.name = *known;
         }
         shape.points << point;

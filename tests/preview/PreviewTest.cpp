@@ -53,8 +53,12 @@ void writeText(const QString& path, const QByteArray& text)
 }
 
 const QList<Point> kFive = {
-    {0, 0, 0, "Foz"},           {1000, 0, 50, "Ponte"},          {0, 1000, 100, "Barra"}, {1000, 1000, -99.99, "Cais"},
-    {500, 500, -99.99, "Doca"}, {-99.99, -99.99, 10, "Perdido"},
+    {0, 0, 0, "Foz"},
+    {1000, 0, 50, "Ponte"},
+    {0, 1000, 100, "Barra"},
+    {1000, 1000, -99.99, "Cais"},
+    {500, 500, -99.99, "Pra\xe7" "a"},
+    {-99.99, -99.99, 10, "Perdido"},
 };
 
 bool isGrey(QRgb pixel)
@@ -74,6 +78,7 @@ TEST(Preview, MarkersTakeTheColourOfTheirClassAndStandInsAreGreyRings)
     EXPECT_EQ(shape.missingValues(), 2);
     EXPECT_EQ(shape.missingCoordinates(), 1);
     EXPECT_EQ(shape.points[1].name, QStringLiteral("Ponte"));
+    EXPECT_EQ(shape.points[4].name, QStringLiteral("Praça")); // the table's code page is Windows-1252
 
     const QSize size(700, 500);
     const QImage image = renderPreview(shape, size);
