@@ -11,6 +11,7 @@ int makeSample(const QStringList& args);
 int run(const QStringList& args);
 int list(const QStringList& args);
 int convert(const QStringList& args);
+int preview(const QStringList& args);
 
 // A one-line error on stderr, "cartolin-cli: " first.
 void printError(const QString& message);

@@ -25,13 +25,15 @@ const char* const kRunUsage = R"(Usage: cartolin-cli run --database PATH --kind 
                         [--parameter PARAMETRO_ID [--parameter ...]]           (kind parameter)
                         --shape-folder DIR --templates-folder DIR
                         [--coordinates military|normal]   (default military)
+                        [--crs AUTHORITY:CODE]   (default EPSG:20790 military, EPSG:4326 normal)
                         [--register no|yes]               (default no)
                         [--replace ask|yes|no]            (default no)
                         [--quiet]
 
 Makes one point shapefile and two HTML template files per shape: one shape per sampling day of a
 campaign type (kind campaign, exactly one promoter), or one per parameter (kind parameter).
-Repeated options keep their order. --register yes records the shapes in the database's catalogue;
+Repeated options keep their order. Beside each shapefile go a .prj naming its coordinate system
+(--crs, any code PROJ knows) and a MapServer map file NAME.map. --register yes records the shapes in the database's catalogue;
 --replace answers the question asked before an existing entry is replaced (ask reads y/n).
 --quiet leaves out the progress line and the warnings.
 Exit status: 0 done, 1 a choice was refused or the run stopped, 2 wrong usage.
@@ -75,6 +77,7 @@ RunRequest parseRequest(const QStringList& args)
                                   {QStringLiteral("shape-folder"), true, false},
                                   {QStringLiteral("templates-folder"), true, false},
                                   {QStringLiteral("coordinates"), true, false},
+                                  {QStringLiteral("crs"), true, false},
                                   {QStringLiteral("register"), true, false},
                                   {QStringLiteral("replace"), true, false},
                                   {QStringLiteral("quiet"), false, false}},
@@ -120,6 +123,11 @@ RunRequest parseRequest(const QStringList& args)
     request.normalCoordinates =
         options.oneOf(QStringLiteral("coordinates"), {QStringLiteral("military"), QStringLiteral("normal")},
                       QStringLiteral("military")) == QLatin1String("normal");
+    // Checked against PROJ's database by the run, before anything is read.
+    if (options.isSet(QStringLiteral("crs")))
+        request.inputs.coordinateSystems.insert(
+            request.normalCoordinates ? coordinatesNormal() : coordinatesMilitary(),
+            options.required(QStringLiteral("crs")));
     request.terminal.registerShapes = answerOf(
         options.oneOf(QStringLiteral("register"), {QStringLiteral("no"), QStringLiteral("yes")}, QStringLiteral("no")));
     request.terminal.replace = answerOf(

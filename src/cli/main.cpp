@@ -1,9 +1,12 @@
 #include "Commands.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <cstring>
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -17,6 +20,7 @@ Commands:
   make-sample  write a sample Brinestore database (SQLite)
   convert      copy a whole Brinestore database into a new SQLite file or PostgreSQL database
   sf-test      show what the string functions make of four inputs
+  preview      draw the points of a written shapefile into a PNG file
 
 Options:
   -h, --help     show this help (COMMAND --help for a command's options)
@@ -35,7 +39,12 @@ void cartolin::cli::printError(const QString& message)
 
 int main(int argc, char** argv)
 {
-    QCoreApplication app(argc, argv);
+    // Drawing text needs Qt's GUI side; without a display it draws offscreen.
+    const bool drawing = argc > 1 && std::strcmp(argv[1], "preview") == 0;
+    if (drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app =
+        drawing ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("cartolin-cli"));
     QCoreApplication::setApplicationVersion(QStringLiteral(CARTOLIN_VERSION));
 
@@ -55,6 +64,7 @@ int main(int argc, char** argv)
         {QStringLiteral("make-sample"), cartolin::cli::makeSample},
         {QStringLiteral("convert"), cartolin::cli::convert},
         {QStringLiteral("sf-test"), cartolin::cli::sfTest},
+        {QStringLiteral("preview"), cartolin::cli::preview},
     };
     const QString name = args.takeFirst();
     const auto command = commands.find(name);

@@ -4,6 +4,7 @@
 #include "choices/Error.h"
 #include "choices/ShapeKinds.h"
 #include "output/AtomicFiles.h"
+#include "output/CompanionFiles.h"
 #include "output/DbaseFields.h"
 #include "output/HtmlTemplates.h"
 #include "output/ShapelibFiles.h"
@@ -211,8 +212,9 @@ struct FieldLayout {
 
 class ShapefileWriter {
   public:
-    ShapefileWriter(const QString& name, const QString& folder, ShapeTable& table, FrontEnd& ui)
-        : name_(name), folder_(folder), table_(table), ui_(ui)
+    ShapefileWriter(const QString& name, const QString& folder, ShapeTable& table, FrontEnd& ui,
+                    QList<CompanionFile> companions)
+        : name_(name), folder_(folder), table_(table), ui_(ui), companions_(std::move(companions))
     {
     }
 
@@ -233,6 +235,8 @@ class ShapefileWriter {
         writeFiles(io);
         if (io.failed())
             throw Error(QStringLiteral("Could not write the file '%1': %2").arg(failedFile(io), io.failure()));
+        for (const CompanionFile& companion : companions_)
+            output.writeFile(output.stage(folder_, name_, companion.extension), companion.bytes);
         warnAboutLosses();
     }
 
@@ -405,6 +409,7 @@ class ShapefileWriter {
     QString folder_;
     ShapeTable& table_;
     FrontEnd& ui_;
+    QList<CompanionFile> companions_;
     QList<FieldLayout> fields_;
     int recordLength_ = 0;
     QByteArray systemBytes_;
@@ -424,7 +429,7 @@ void CreateShapeFile(int n, const Choices& choices, ShapeTable& table, FrontEnd&
     if (name.isEmpty())
         throw Error(QStringLiteral("Shape %1 has no name; nothing was written.").arg(n));
 
-    ShapefileWriter(name, choices.ShapeFolder, table, ui).write(output);
+    ShapefileWriter(name, choices.ShapeFolder, table, ui, shapeCompanions(name, choices, table)).write(output);
     WriteTemplates(n, choices, table, output);
 }
 

@@ -5,6 +5,7 @@
 #include "choices/Error.h"
 #include "choices/ShapeKinds.h"
 #include "output/AtomicFiles.h"
+#include "output/CoordinateSystems.h"
 #include "output/ShapefileWriter.h"
 #include "run/FrontEnd.h"
 #include "run/Gathering.h"
@@ -48,6 +49,20 @@ bool foldersWritable(const RunInputs& inputs, FrontEnd& ui)
         }
     }
     return ready;
+}
+
+// Every chosen coordinate system is known to PROJ; otherwise the user reads PROJ's reason.
+bool coordinateSystemsKnown(const RunInputs& inputs, FrontEnd& ui)
+{
+    for (const QString& code : inputs.coordinateSystems) {
+        try {
+            lookUpCoordinateSystem(code);
+        } catch (const Error& error) {
+            ui.inform(error.message(), applicationTitle());
+            return false;
+        }
+    }
+    return true;
 }
 
 // "'A.shp', 'B.shp', 'C.shp'": the names as the report and the registration question show them.
@@ -107,7 +122,7 @@ bool checkOptions(const RunInputs& inputs, FrontEnd& ui)
 RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
 {
     try {
-        if (!checkOptions(inputs, ui) || !foldersWritable(inputs, ui))
+        if (!checkOptions(inputs, ui) || !foldersWritable(inputs, ui) || !coordinateSystemsKnown(inputs, ui))
             return RunOutcome::NotStarted;
         if (choices.ShapeCount < 1 || choices.ShapeNames.count() < choices.ShapeCount) {
             ui.inform(QStringLiteral("There is no shape to make: pick the days or parameters first."),
@@ -141,6 +156,7 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
         StagedOutput output;
         for (int i = 1; i <= choices.ShapeCount; ++i) {
             choices.CoordinateType = inputs.coordinateType ? inputs.coordinateType() : coordinatesMilitary();
+            choices.CoordinateSystemCode = inputs.coordinateSystems.value(choices.CoordinateType);
             ReadShapeData(i, choices, table, ui);
             parametersOfShape << shapeParameters(i, choices, table);
             ui.setStatusText(1, QStringLiteral("(%1/%2) Creating shapefile...").arg(i).arg(choices.ShapeCount));

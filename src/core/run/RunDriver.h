@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QMap>
 #include <QString>
 #include <functional>
 
@@ -14,6 +15,9 @@ struct RunInputs {
     QString templatesFolder;
     // Read before every shape, so a change made during a run applies from the next shape on.
     std::function<QString()> coordinateType;
+    // The coordinate system of each coordinate kind by authority code ("EPSG:20790"); a kind not
+    // listed takes its default. Every code is checked before the run starts.
+    QMap<QString, QString> coordinateSystems = {};
 };
 
 enum class RunOutcome {

@@ -2,6 +2,8 @@
 
 #include "choices/Choices.h"
 #include "choices/ShapeKinds.h"
+#include "run/CoordinateSettings.h"
+#include "run/PreviewWindow.h"
 #include "run/RunDriver.h"
 #include "run/ShapeNames.h"
 #include "run/WarningWindow.h"
@@ -151,6 +153,13 @@ MainWindow::MainWindow(Choices& choices, Dialogs& dialogs, const Defaults& defau
     connect(ShapeBrowser1, &QPushButton::clicked, this, &MainWindow::browseShapeFolder);
     connect(ShapeBrowser2, &QPushButton::clicked, this, &MainWindow::browseTemplatesFolder);
     connect(About, &QPushButton::clicked, this, &MainWindow::showAbout);
+    // A written shape (of this run or an earlier one) opens in a preview on a double-click.
+    connect(List1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
+        const QString folder = choices_.ShapeFolder.isEmpty() ? ShapeFolder_TB[0]->text() : choices_.ShapeFolder;
+        QString why;
+        if (!PreviewWindow::open(QDir(folder).filePath(item->text()), why))
+            inform(why, applicationTitle());
+    });
 }
 
 void MainWindow::load()
@@ -243,7 +252,9 @@ void MainWindow::breathe()
 
 void MainWindow::endProgram()
 {
-    emit endRequested();
+    if (PreviewWindow::openCount() > 0)
+        setStatusText(1, QStringLiteral("Close previews to end."));
+    afterPreviewsClose(this, [this] { emit endRequested(); });
 }
 
 void MainWindow::setRunning(bool running)
@@ -277,6 +288,7 @@ void MainWindow::createShapeFiles()
     inputs.coordinateType = [this] {
         return MilitaryCoordinates_OB->isChecked() ? coordinatesMilitary() : coordinatesNormal();
     };
+    inputs.coordinateSystems = coordinateSystemSettings();
     makeDefaultFolders();
     setRunning(true);
     sinceBreath_.invalidate();

@@ -210,7 +210,7 @@ TEST_F(ShapefileWriterTest, ParameterShapeHasItsTenFieldsAndEveryValue)
     EXPECT_EQ(table.StringValues(2, 1), QStringLiteral("N  5 Estacões"));
     EXPECT_TRUE(ui.warnings.isEmpty());
     // Exactly the shape's files and its two templates, nothing temporary left over.
-    EXPECT_EQ(filesIn(shapes.path()), QStringList({"Shape.cpg", "Shape.dbf", "Shape.shp", "Shape.shx"}));
+    EXPECT_EQ(filesIn(shapes.path()), QStringList({"Shape.cpg", "Shape.dbf", "Shape.map", "Shape.prj", "Shape.shp", "Shape.shx"}));
     EXPECT_EQ(filesIn(templates.path()), QStringList({"Shape_Header.html", "Shape_body.html"}));
 }
 
@@ -442,7 +442,7 @@ TEST_F(ShapefileWriterTest, ASecondShapeOfTheSameNameReplacesTheFirstAndAFailedO
         EXPECT_EQ(fieldsOf(dbf.get())[1].name, "C");
         EXPECT_EQ(rawField(dbf.get(), 1, 1), padLeft("8.0000", 14));
     }
-    EXPECT_EQ(filesIn(shapes.path()), QStringList({"Dia.cpg", "Dia.dbf", "Dia.shp", "Dia.shx"}));
+    EXPECT_EQ(filesIn(shapes.path()), QStringList({"Dia.cpg", "Dia.dbf", "Dia.map", "Dia.prj", "Dia.shp", "Dia.shx"}));
     EXPECT_TRUE(readAll(QDir(templates.path()).filePath("Dia_body.html")).contains("[C]"));
 
     // More fields than a dBASE record can hold: shapelib refuses the table part-way.

@@ -20,7 +20,7 @@ using namespace cartolin::test;
 
 namespace {
 
-const QStringList kShapeSuffixes{".shp", ".shx", ".dbf", ".cpg"};
+const QStringList kShapeSuffixes{".shp", ".shx", ".dbf", ".cpg", ".prj", ".map"};
 const QStringList kTemplateSuffixes{"_Header.html", "_body.html"};
 
 void writeText(const QString& path, const QByteArray& bytes)
@@ -78,7 +78,7 @@ TEST_F(StagedOutputTest, ANameAsLongAsAFileNameMayBeIsWritten)
     // names of the run are no longer.
     const QString name(243, QLatin1Char('L'));
     writeShape(name);
-    EXPECT_EQ(filesIn(shapes.path()).size(), 4);
+    EXPECT_EQ(filesIn(shapes.path()).size(), kShapeSuffixes.size());
     EXPECT_EQ(filesIn(templates.path()),
               QStringList({name + QStringLiteral("_Header.html"), name + QStringLiteral("_body.html")}));
 }
@@ -101,7 +101,7 @@ TEST_F(StagedOutputTest, LeftoversOfTheShapeGoAndNothingElseIsTouched)
 
     writeShape(QStringLiteral("PO4"));
 
-    QStringList expected = others + QStringList{"PO4.cpg", "PO4.dbf", "PO4.shp", "PO4.shx"};
+    QStringList expected = others + QStringList{"PO4.cpg", "PO4.dbf", "PO4.map", "PO4.prj", "PO4.shp", "PO4.shx"};
     expected.sort();
     QStringList inShapes = filesIn(shapes.path());
     inShapes.sort();
@@ -179,7 +179,7 @@ TEST_F(StagedOutputTest, FinalNamesNeverHoldAMixedSetWhileReplacedOrPutBack)
     writeBoth(recording);
     EXPECT_EQ(replayRenames(recording.steps), QString(2 * parts, QLatin1Char('n')));
     EXPECT_EQ(recording.steps.filter(QStringLiteral("rename ")).size(), 2 * 2 * parts);
-    EXPECT_EQ(filesIn(shapes.path()).size(), 8);
+    EXPECT_EQ(filesIn(shapes.path()).size(), 2 * kShapeSuffixes.size());
     EXPECT_EQ(filesIn(templates.path()).size(), 4);
 
     // Put back: the last rename (B's new .shp) fails once A is wholly new; both come back whole.
@@ -192,7 +192,7 @@ TEST_F(StagedOutputTest, FinalNamesNeverHoldAMixedSetWhileReplacedOrPutBack)
     EXPECT_THROW(writeBoth(faulty), Error);
     EXPECT_EQ(replayRenames(faulty.steps, faulty.failAt), QString(2 * parts, QLatin1Char('o')));
     EXPECT_EQ(readAll(QDir(shapes.path()).filePath("A.shp")), earlierA);
-    EXPECT_EQ(filesIn(shapes.path()).size(), 8);
+    EXPECT_EQ(filesIn(shapes.path()).size(), 2 * kShapeSuffixes.size());
     EXPECT_EQ(filesIn(templates.path()).size(), 4);
 }
 
@@ -219,7 +219,7 @@ TEST_F(StagedOutputTest, AShapeWhoseTemplatesFailKeepsNothingNew)
     EXPECT_TRUE(message.contains(QStringLiteral("S_Header.html"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QLatin1String(FaultyFileSystem::kReason))) << message.toStdString();
     EXPECT_EQ(readAll(QDir(shapes.path()).filePath("S.dbf")), oldDbf);
-    EXPECT_EQ(filesIn(shapes.path()), QStringList({"S.cpg", "S.dbf", "S.shp", "S.shx"}));
+    EXPECT_EQ(filesIn(shapes.path()), QStringList({"S.cpg", "S.dbf", "S.map", "S.prj", "S.shp", "S.shx"}));
 }
 
 TEST_F(StagedOutputTest, AFileThatCannotBePutBackIsNamed)

@@ -187,9 +187,9 @@ TEST_F(BackendParity, EveryJobWritesTheSameFilesFromTheAccessFileAsFromSqlite)
         const RunResult onSqlite = runJob(twin, job);
         ASSERT_EQ(onSqlite.outcome, RunOutcome::Completed)
             << job.title << ": " << onSqlite.messages.join('\n').toStdString();
-        // Each shape: .shp, .shx, .dbf, .cpg and the two templates.
+        // Each shape: .shp, .shx, .dbf, .cpg, .prj, .map and the two templates.
         const qsizetype shapes = job.kind == kindCampaign() ? job.days.size() : job.parameterIds.size();
-        EXPECT_EQ(onSqlite.files.size(), 6 * shapes) << job.title;
+        EXPECT_EQ(onSqlite.files.size(), 8 * shapes) << job.title;
         expectSameFiles(onSqlite, runJob(access, job), job.title, "Access");
     }
 }

@@ -210,8 +210,9 @@ TEST_F(EndToEnd, ParameterShapeOfTheFixtureReadsBack)
                  {{QStringLiteral("PO4"), QStringLiteral("Fosfatos"), QStringLiteral("mg/l")}});
     ASSERT_EQ(runShapes(choices, inputs, ui), RunOutcome::Completed);
 
-    EXPECT_EQ(filesIn(shapes), (QStringList{QStringLiteral("PO4.cpg"), QStringLiteral("PO4.dbf"),
-                                            QStringLiteral("PO4.shp"), QStringLiteral("PO4.shx")}));
+    EXPECT_EQ(filesIn(shapes),
+              (QStringList{QStringLiteral("PO4.cpg"), QStringLiteral("PO4.dbf"), QStringLiteral("PO4.map"),
+                           QStringLiteral("PO4.prj"), QStringLiteral("PO4.shp"), QStringLiteral("PO4.shx")}));
     EXPECT_EQ(filesIn(templates), (QStringList{QStringLiteral("PO4_Header.html"), QStringLiteral("PO4_body.html")}));
 
     const Shapefile file = readShapefile(shapes, QStringLiteral("PO4"));

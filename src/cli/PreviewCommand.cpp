@@ -1,0 +1,95 @@
+#include "Commands.h"
+#include "OptionParsing.h"
+
+#include "preview/PreviewDrawing.h"
+#include "preview/ShapeReading.h"
+
+#include <QImageWriter>
+#include <QRegularExpression>
+#include <QTextStream>
+#include <cstdio>
+
+// cartolin-cli preview: the picture the desktop program's preview window shows, as a PNG file.
+
+namespace cartolin::cli {
+
+namespace {
+
+const char* const kPreviewUsage = R"(Usage: cartolin-cli preview SHAPEFILE --png OUT.png [--size WxH] [--field NAME]
+
+Draws the points of a written shapefile at their coordinates, coloured by the shape's value on a
+graduated scale, with a legend (the unit comes from the map file beside the shapefile) and a scale
+bar. Points whose value is the -99.99 stand-in are drawn as grey rings and counted in the legend.
+
+Options:
+  --png OUT.png  where the picture goes (replaced when it exists)
+  --size WxH     its size in pixels (default 1000x700; each side 200 to 10000)
+  --field NAME   the numeric field to colour by (default the first: the parameter)
+  -h, --help     show this help
+
+Exit status: 0 done, 1 the shapefile could not be read or the picture not written, 2 wrong usage.
+)";
+
+const QString kCommand = QStringLiteral("preview");
+
+QSize parseSize(const CommandOptions& options)
+{
+    const QString text = options.value(QStringLiteral("size"));
+    if (text.isEmpty())
+        return QSize(1000, 700);
+    static const QRegularExpression form(QStringLiteral("^(\\d{3,5})x(\\d{3,5})$"));
+    const QRegularExpressionMatch match = form.match(text);
+    const QSize size = match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
+    if (!match.hasMatch() || size.width() < 200 || size.height() < 200 || size.width() > 10000 || size.height() > 10000)
+        options.usage(
+            QStringLiteral("--size takes WIDTHxHEIGHT in pixels, each from 200 to 10000, not '%1'").arg(text));
+    return size;
+}
+
+} // namespace
+
+int preview(const QStringList& args)
+{
+    if (wantsHelp(args)) {
+        std::fputs(kPreviewUsage, stdout);
+        return 0;
+    }
+    QString shapefile;
+    QString png;
+    QString field;
+    QSize size;
+    try {
+        const CommandOptions options(kCommand,
+                                     {{QStringLiteral("png"), true, false},
+                                      {QStringLiteral("size"), true, false},
+                                      {QStringLiteral("field"), true, false}},
+                                     args);
+        if (options.positional().size() != 1)
+            options.usage(options.positional().isEmpty() ? QStringLiteral("the SHAPEFILE is missing")
+                                                         : QStringLiteral("give one SHAPEFILE only"));
+        shapefile = options.positional().first();
+        png = options.required(QStringLiteral("png"));
+        field = options.value(QStringLiteral("field"));
+        size = parseSize(options);
+    } catch (const UsageError& error) {
+        printError(error.message);
+        return 2;
+    }
+
+    try {
+        const preview::PreviewShape shape = preview::readPreviewShape(shapefile, field);
+        QImageWriter writer(png, "png");
+        if (!writer.write(preview::renderPreview(shape, size))) {
+            printError(QStringLiteral("could not write '%1': %2").arg(png, writer.errorString()));
+            return 1;
+        }
+        QTextStream(stdout) << "Drew " << shape.points.size() << " point(s) of '" << shape.name << "' by "
+                            << shape.field << " into '" << png << "'." << Qt::endl;
+    } catch (const preview::PreviewError& error) {
+        printError(error.message());
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace cartolin::cli

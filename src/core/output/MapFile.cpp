@@ -1,0 +1,207 @@
+#include "output/MapFile.h"
+
+#include "choices/Choices.h"
+#include "output/CoordinateSystems.h"
+#include "output/ShapefileWriter.h"
+#include "run/ShapeTable.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHash>
+#include <QRegularExpression>
+#include <algorithm>
+#include <cmath>
+
+namespace cartolin {
+
+namespace {
+
+QString quoted(QString text)
+{
+    text.replace(QLatin1Char('"'), QLatin1Char('\''));
+    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
+    return QLatin1Char('"') + text + QLatin1Char('"');
+}
+
+QString number(double value)
+{
+    return QString::number(value, 'f', 6);
+}
+
+// MapServer reads "init=epsg:N" since its oldest releases; other authorities by their code.
+QString projectionLine(const QString& code)
+{
+    if (code.startsWith(QLatin1String("EPSG:"), Qt::CaseInsensitive))
+        return QStringLiteral("init=epsg:") + code.mid(5);
+    return code;
+}
+
+// The systems a WMS client may ask for: the shape's own, WGS 84 and web Mercator.
+QString servedSystems(const QString& code)
+{
+    QStringList systems;
+    if (code.startsWith(QLatin1String("EPSG:"), Qt::CaseInsensitive))
+        systems << code.toUpper();
+    for (const QString& other : {QStringLiteral("EPSG:4326"), QStringLiteral("EPSG:3857")})
+        if (!systems.contains(other))
+            systems << other;
+    return systems.join(QLatin1Char(' '));
+}
+
+} // namespace
+
+QString unitKey(const QString& field)
+{
+    return QStringLiteral("cartolin_unit_") + field;
+}
+
+QString titleKey(const QString& field)
+{
+    return QStringLiteral("cartolin_title_") + field;
+}
+
+// The whole map: the templates answer queries and WMS GetFeatureInfo in HTML, WMS and WFS are
+// served with every attribute, and each measured field keeps its title and unit for map readers.
+const char* const kMapLayout = R"(# The points of shape {name}, for MapServer. Written by Cartolin.
+MAP
+  NAME {name}
+  STATUS ON
+  SIZE 800 800
+  EXTENT {extent}
+  UNITS {units}
+  IMAGECOLOR 255 255 255
+  IMAGETYPE png
+  PROJECTION
+    {projection}
+  END
+  WEB
+    METADATA
+      "ows_title" {name}
+      "ows_srs" "{served}"
+      "ows_enable_request" "*"
+      "wms_feature_info_mime_type" "text/html"
+    END
+  END
+  SYMBOL
+    NAME "point"
+    TYPE ELLIPSE
+    FILLED TRUE
+    POINTS 1 1 END
+  END
+  LAYER
+    NAME {name}
+    TYPE POINT
+    STATUS ON
+    DATA {data}
+    ENCODING "CP1252"
+    HEADER {header}
+    TEMPLATE {body}
+    TOLERANCE 6
+    TOLERANCEUNITS PIXELS
+    PROJECTION
+      {projection}
+    END
+    METADATA
+      "ows_title" {name}
+      "wms_include_items" "all"
+      "gml_include_items" "all"
+      "gml_types" "auto"
+{measures}    END
+    CLASS
+      NAME {name}
+      STYLE
+        SYMBOL "point"
+        SIZE 8
+        COLOR 31 120 180
+        OUTLINECOLOR 0 0 0
+      END
+    END
+  END
+END
+)";
+
+QByteArray mapFileText(const MapDescription& map)
+{
+    QString measures;
+    for (const MeasureField& measure : map.measures)
+        measures +=
+            QStringLiteral("      \"%1\" %2\n      \"%3\" %4\n")
+                .arg(titleKey(measure.field), quoted(measure.title), unitKey(measure.field), quoted(measure.unit));
+    const QHash<QString, QString> values = {
+        {QStringLiteral("name"), quoted(map.name)},
+        {QStringLiteral("extent"),
+         QStringList{number(map.minX), number(map.minY), number(map.maxX), number(map.maxY)}.join(QLatin1Char(' '))},
+        {QStringLiteral("units"), map.units},
+        {QStringLiteral("projection"), quoted(projectionLine(map.projection))},
+        {QStringLiteral("served"), servedSystems(map.projection)},
+        {QStringLiteral("data"), quoted(map.data)},
+        {QStringLiteral("header"), quoted(map.header)},
+        {QStringLiteral("body"), quoted(map.body)},
+        {QStringLiteral("measures"), measures},
+    };
+    // One pass over the layout, so a value that looks like a placeholder stays as it is.
+    static const QRegularExpression placeholder(QStringLiteral("\\{([a-z]+)\\}"));
+    const QString layout = QString::fromUtf8(kMapLayout);
+    QString text;
+    qsizetype done = 0;
+    for (const QRegularExpressionMatch& match : placeholder.globalMatch(layout)) {
+        text += layout.mid(done, match.capturedStart() - done) + values.value(match.captured(1));
+        done = match.capturedEnd();
+    }
+    text += layout.mid(done);
+    return text.toUtf8();
+}
+
+QString pathFromMapFile(const QString& mapFolder, const QString& file)
+{
+    const QString absoluteFolder = QFileInfo(mapFolder).absoluteFilePath();
+    const QString absoluteFile = QFileInfo(file).absoluteFilePath();
+    // QDir gives an absolute path back when no relative one exists (another drive).
+    return QDir::fromNativeSeparators(QDir(absoluteFolder).relativeFilePath(absoluteFile));
+}
+
+void pointExtent(const ShapeTable& table, bool geographic, MapDescription& map)
+{
+    double minX = 0, minY = 0, maxX = 0, maxY = 0;
+    for (int i = 1; i <= table.RecordCount; ++i) {
+        const double x = table.PointX(i);
+        const double y = table.PointY(i);
+        if (i == 1) {
+            minX = maxX = x;
+            minY = maxY = y;
+            continue;
+        }
+        minX = std::min(minX, x);
+        maxX = std::max(maxX, x);
+        minY = std::min(minY, y);
+        maxY = std::max(maxY, y);
+    }
+    // A twentieth on every side, and at least about a hundred metres.
+    const double least = geographic ? 0.001 : 100.0;
+    const double marginX = std::max((maxX - minX) / 20.0, least);
+    const double marginY = std::max((maxY - minY) / 20.0, least);
+    map.minX = minX - marginX;
+    map.maxX = maxX + marginX;
+    map.minY = minY - marginY;
+    map.maxY = maxY + marginY;
+}
+
+MapDescription describeShapeMap(const QString& name, const Choices& choices, const ShapeTable& table,
+                                const CoordinateSystem& system)
+{
+    MapDescription map;
+    map.name = name;
+    map.data = name;
+    const QDir templates(choices.TemplatesFolder);
+    map.header = pathFromMapFile(choices.ShapeFolder, templates.filePath(name + QStringLiteral("_Header.html")));
+    map.body = pathFromMapFile(choices.ShapeFolder, templates.filePath(name + QStringLiteral("_body.html")));
+    map.projection = system.code;
+    map.units = system.mapUnits;
+    pointExtent(table, system.geographic, map);
+    const QStringList fields = dbaseFieldNames(table);
+    for (int j = 1; j <= table.NumericFieldCount && j <= fields.size(); ++j)
+        map.measures.append({fields.at(j - 1), table.NumericFields(j), table.NumericUnits(j)});
+    return map;
+}
+
+} // namespace cartolin

@@ -1,0 +1,13 @@
+#pragma once
+
+#include <QMap>
+#include <QString>
+
+namespace cartolin {
+
+// The coordinate system the user chose for each coordinate kind, kept with Qt's settings:
+// organisation and application "Cartolin", group "CoordinateSystems", keys "Military" and
+// "Normal", values authority codes such as "EPSG:20790". Kinds without a value take their default.
+QMap<QString, QString> coordinateSystemSettings();
+
+} // namespace cartolin

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <QList>
+#include <QPointF>
+#include <QString>
+#include <QStringList>
+#include <stdexcept>
+
+namespace cartolin::preview {
+
+// Why a shape cannot be previewed, in words for the user.
+class PreviewError : public std::runtime_error {
+  public:
+    explicit PreviewError(const QString& message) : std::runtime_error(message.toStdString()), message_(message) {}
+    const QString& message() const { return message_; }
+
+  private:
+    QString message_;
+};
+
+// The value that stands for a missing measurement or coordinate.
+inline constexpr double kMissingValue = -99.99;
+
+struct PreviewPoint {
+    QPointF position;                // in the shape's coordinates
+    QString name;                    // the point's name ("PONTO")
+    double value = 0;                // of the drawn field
+    bool missingValue = false;       // the value is the -99.99 stand-in
+    bool missingCoordinates = false; // a coordinate is the -99.99 stand-in: the point is not drawn
+};
+
+// What the preview draws of one shape.
+struct PreviewShape {
+    QString name;              // the shape's name, from its file name
+    QString field;             // the numeric field drawn
+    QString title;             // what it measures, from the map file beside it (else the field's name)
+    QString unit;              // its unit, from the map file (else empty)
+    QStringList numericFields; // every numeric field, for a choice of another
+    bool geographic = false;   // coordinates in degrees, from the .prj
+    QList<PreviewPoint> points;
+
+    int missingValues() const;
+    int missingCoordinates() const;
+};
+
+// Reads SHP (its .shp, .dbf and, when present, .prj and .map) and the values of field, or of the
+// first numeric field when field is empty. Throws PreviewError when a file cannot be read, the
+// shapefile holds no points or the field is not one of its numbers.
+PreviewShape readPreviewShape(const QString& shpPath, const QString& field = {});
+
+} // namespace cartolin::preview

@@ -1,0 +1,55 @@
+// Coordinate systems come from PROJ's database; the .prj holds PROJ's ESRI form of them.
+#include "TestHelpers.h"
+
+#include "choices/ShapeKinds.h"
+#include "output/CoordinateSystems.h"
+
+#include <gtest/gtest.h>
+
+using namespace cartolin;
+
+TEST(CoordinateSystems, TheTwoDefaultsGiveTheMilitaryGridAndWgs84)
+{
+    EXPECT_EQ(defaultCoordinateSystem(coordinatesMilitary()), QStringLiteral("EPSG:20790"));
+    EXPECT_EQ(defaultCoordinateSystem(coordinatesNormal()), QStringLiteral("EPSG:4326"));
+
+    const CoordinateSystem grid = lookUpCoordinateSystem(QStringLiteral("EPSG:20790"));
+    EXPECT_EQ(grid.name, QStringLiteral("Lisbon (Lisbon) / Portuguese National Grid"));
+    EXPECT_FALSE(grid.geographic);
+    EXPECT_EQ(grid.mapUnits, QStringLiteral("METERS"));
+    // The Hayford-Gauss grid: Transverse Mercator on the Lisbon datum, origin moved 200 km west, 300 km south.
+    for (const char* piece :
+         {"PROJCS[\"Portuguese_National_Grid\"", "DATUM[\"D_Lisbon\"", "PRIMEM[\"Lisbon\",-9.1319061111",
+          "PROJECTION[\"Transverse_Mercator\"]", "PARAMETER[\"False_Easting\",200000.0]",
+          "PARAMETER[\"False_Northing\",300000.0]", "UNIT[\"Meter\",1.0]"})
+        EXPECT_TRUE(grid.esriWkt.contains(piece)) << piece << "\n" << grid.esriWkt.constData();
+
+    const CoordinateSystem wgs84 = lookUpCoordinateSystem(QStringLiteral("epsg:4326"));
+    EXPECT_EQ(wgs84.code, QStringLiteral("EPSG:4326"));
+    EXPECT_TRUE(wgs84.geographic);
+    EXPECT_EQ(wgs84.mapUnits, QStringLiteral("DD"));
+    EXPECT_TRUE(wgs84.esriWkt.startsWith("GEOGCS[\"GCS_WGS_1984\",DATUM[\"D_WGS_1984\"")) << wgs84.esriWkt.constData();
+    EXPECT_EQ(esriWkt(QStringLiteral("EPSG:4326")), wgs84.esriWkt);
+
+    // A grid in feet is named so in the map file.
+    EXPECT_EQ(lookUpCoordinateSystem(QStringLiteral("EPSG:2227")).mapUnits, QStringLiteral("FEET"));
+}
+
+TEST(CoordinateSystems, AnUnusableCodeIsRefusedWithTheReason)
+{
+    struct Case {
+        const char* code;
+        const char* reason;
+    };
+    for (const Case& c : {
+             Case{"EPSG:99999", "The coordinate system 'EPSG:99999' is unknown: crs not found"},
+             Case{"NOSUCH:1", "The coordinate system 'NOSUCH:1' is unknown: "},
+             Case{"Lisbon", "The coordinate system 'Lisbon' is not an authority code such as EPSG:20790."},
+             Case{"", "is not an authority code"},
+             Case{"EPSG:4978", "cannot be written to a .prj file: Geocentric CRS not supported in WKT1_ESRI"},
+         }) {
+        SCOPED_TRACE(c.code);
+        const QString message = test::errorOf([&] { lookUpCoordinateSystem(QString::fromUtf8(c.code)); });
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
+    }
+}

@@ -1,0 +1,204 @@
+// The preview window: the point under the mouse, the choice of field, opening it from the main
+// window's list, the end of a run waiting for it, and the coordinate systems kept in the settings.
+#include "../TestDialogs.h"
+
+#include "choices/Choices.h"
+#include "choices/ShapeKinds.h"
+#include "preview/PreviewDrawing.h"
+#include "run/CoordinateSettings.h"
+#include "run/MainWindow.h"
+#include "run/PreviewWindow.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <shapefil.h>
+
+namespace cartolin::test {
+namespace {
+
+// A shapefile of three points as the writer makes it, with the map file's title and unit.
+QString writeTemp(const QString& folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("Temp.shp"));
+    const QByteArray encoded = QFile::encodeName(path);
+    SHPHandle shp = SHPCreate(encoded.constData(), SHPT_POINT);
+    DBFHandle dbf = DBFCreate(encoded.constData());
+    DBFAddField(dbf, "TEMP", FTDouble, 14, 4);
+    DBFAddField(dbf, "PROF.", FTDouble, 7, 4);
+    DBFAddField(dbf, "PONTO", FTString, 25, 0);
+    const struct {
+        double x, y, value, depth;
+        const char* name;
+    } points[] = {{0, 0, 12.5, 1, "Foz"}, {1000, 500, -99.99, 2, "Cais"}, {2000, 1000, 20, 3, "Barra"}};
+    for (int i = 0; i < 3; ++i) {
+        double x = points[i].x, y = points[i].y;
+        SHPObject* object = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
+        SHPWriteObject(shp, -1, object);
+        SHPDestroyObject(object);
+        DBFWriteDoubleAttribute(dbf, i, 0, points[i].value);
+        DBFWriteDoubleAttribute(dbf, i, 1, points[i].depth);
+        DBFWriteStringAttribute(dbf, i, 2, points[i].name);
+    }
+    SHPClose(shp);
+    DBFClose(dbf);
+    QFile map(QDir(folder).filePath(QStringLiteral("Temp.map")));
+    if (map.open(QIODevice::WriteOnly))
+        map.write("      \"cartolin_title_TEMP\" \"Temperatura\"\n      \"cartolin_unit_TEMP\" \"\xc2\xba"
+                  "C\"\n");
+    return path;
+}
+
+void hover(PreviewCanvas& canvas, QPointF at)
+{
+    QMouseEvent move(QEvent::MouseMove, at, canvas.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(&canvas, &move);
+}
+
+QList<PreviewWindow*> previewWindows()
+{
+    QList<PreviewWindow*> found;
+    for (QWidget* widget : QApplication::topLevelWidgets())
+        if (auto* preview = qobject_cast<PreviewWindow*>(widget))
+            found << preview;
+    return found;
+}
+
+class PreviewWindowTest : public ::testing::Test {
+  protected:
+    void TearDown() override
+    {
+        for (PreviewWindow* window : previewWindows())
+            delete window;
+    }
+
+    MainWindow& openMain()
+    {
+        defaults = {QString(), dir.filePath(QStringLiteral("Shapes")), dir.filePath(QStringLiteral("Templates")),
+                    false};
+        choices.ShapeKind = kindParameter();
+        choices.ShapeCount = 1;
+        choices.ParameterIDs = {QStringLiteral("Temp")};
+        choices.ShapeNames = OneBasedList<QString>(1);
+        main = std::make_unique<MainWindow>(choices, dialogs, defaults);
+        main->load();
+        QObject::connect(main.get(), &MainWindow::endRequested, [this] { ++ends; });
+        main->show();
+        return *main;
+    }
+
+    QTemporaryDir dir;
+    Defaults defaults;
+    Choices choices;
+    TestDialogs dialogs;
+    std::unique_ptr<MainWindow> main;
+    int ends = 0;
+};
+
+} // namespace
+
+TEST_F(PreviewWindowTest, ShowsTheNameAndValueOfThePointUnderTheMouse)
+{
+    const QString path = writeTemp(dir.path());
+    PreviewWindow window(path);
+    window.show();
+    ASSERT_EQ(window.Field_CB->count(), 2);
+    EXPECT_EQ(window.Field_CB->currentText(), QStringLiteral("TEMP"));
+    PreviewCanvas& canvas = *window.Canvas;
+    const preview::PreviewLayout layout(canvas.shape(), canvas.size());
+
+    struct Case {
+        int point;
+        QPointF offset;
+        QString text;
+    };
+    for (const Case& c : {Case{0, {2, 1}, QStringLiteral("Foz - Temperatura: 12.500 ºC")},
+                          Case{1, {0, 0}, QStringLiteral("Cais - Temperatura: no value (-99.99)")},
+                          Case{2, {-3, 3}, QStringLiteral("Barra - Temperatura: 20.000 ºC")},
+                          Case{0, {40, 40}, QStringLiteral("Point at a marker to see its point and value.")}}) {
+        hover(canvas, layout.toPixel(canvas.shape().points[c.point].position) + c.offset);
+        EXPECT_EQ(window.Point_Label->text(), c.text);
+    }
+
+    // Another field: its own values, named by the field when the map file says nothing of it.
+    window.Field_CB->setCurrentText(QStringLiteral("PROF."));
+    EXPECT_EQ(canvas.shape().field, QStringLiteral("PROF."));
+    hover(canvas, layout.toPixel(canvas.shape().points[1].position));
+    EXPECT_EQ(window.Point_Label->text(), QStringLiteral("Cais - PROF.: 2.000"));
+}
+
+TEST_F(PreviewWindowTest, ADoubleClickOnAWrittenShapeOpensItsPreviewAndAMissingOneSaysWhy)
+{
+    MainWindow& window = openMain();
+    QDir().mkpath(defaults.shapeFolder);
+    QListWidgetItem* item = window.List1->item(0);
+    ASSERT_NE(item, nullptr);
+
+    emit window.List1->itemDoubleClicked(item);
+    EXPECT_TRUE(previewWindows().isEmpty());
+    ASSERT_EQ(dialogs.messages.size(), 1);
+    EXPECT_TRUE(dialogs.messages[0].text.startsWith(QStringLiteral("Could not read the shapefile")))
+        << dialogs.messages[0].text.toStdString();
+
+    writeTemp(defaults.shapeFolder);
+    emit window.List1->itemDoubleClicked(item);
+    ASSERT_EQ(previewWindows().size(), 1);
+    EXPECT_EQ(previewWindows()[0]->windowTitle(), QStringLiteral("Preview - Temp.shp"));
+    EXPECT_EQ(PreviewWindow::openCount(), 1);
+    EXPECT_EQ(dialogs.messages.size(), 1);
+}
+
+TEST_F(PreviewWindowTest, TheEndOfARunWaitsForTheOpenPreviews)
+{
+    MainWindow& window = openMain();
+    window.endProgram();
+    EXPECT_EQ(ends, 1); // nothing open: at once
+
+    QString why;
+    PreviewWindow* first = PreviewWindow::open(writeTemp(dir.path()), why);
+    PreviewWindow* second = PreviewWindow::open(dir.filePath(QStringLiteral("Temp.shp")), why);
+    ASSERT_TRUE(first && second) << why.toStdString();
+    window.endProgram();
+    EXPECT_EQ(ends, 1);
+    EXPECT_EQ(window.panel(1)->text(), QStringLiteral("Close previews to end."));
+    delete first;
+    EXPECT_EQ(ends, 1);
+    delete second;
+    EXPECT_EQ(ends, 2);
+}
+
+TEST_F(PreviewWindowTest, TheSettingsChooseTheCoordinateSystemAndAnUnknownOneStopsTheRun)
+{
+    QSettings::setPath(QSettings::NativeFormat, QSettings::UserScope, dir.filePath(QStringLiteral("settings")));
+    QSettings settings(QStringLiteral("Cartolin"), QStringLiteral("Cartolin"));
+    settings.setValue(QStringLiteral("CoordinateSystems/Military"), QStringLiteral(" EPSG:3763 "));
+    settings.setValue(QStringLiteral("CoordinateSystems/Normal"), QString());
+    settings.sync();
+    EXPECT_EQ(coordinateSystemSettings(),
+              (QMap<QString, QString>{{coordinatesMilitary(), QStringLiteral("EPSG:3763")}}));
+
+    settings.setValue(QStringLiteral("CoordinateSystems/Normal"), QStringLiteral("EPSG:99999"));
+    settings.sync();
+    MainWindow& window = openMain();
+    QDir().mkpath(defaults.shapeFolder);
+    QDir().mkpath(defaults.templatesFolder);
+    window.NormalCoordinates_OB->setChecked(true);
+    window.Command1->click();
+    EXPECT_EQ(dialogs.messageTexts(),
+              QStringList{QStringLiteral("The coordinate system 'EPSG:99999' is unknown: crs not found")});
+    EXPECT_FALSE(window.isRunning());
+    EXPECT_EQ(ends, 0);
+    EXPECT_TRUE(QDir(defaults.shapeFolder).isEmpty());
+}
+
+} // namespace cartolin::test
