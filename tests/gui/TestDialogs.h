@@ -31,28 +31,35 @@ class TestDialogs : public Dialogs {
         }
     };
 
-    void inform(const QString& text, const QString& title) override
+    void inform(QWidget* owner, const QString& text, const QString& title) override
     {
         messages << Shown{text, title};
+        messageOwners << owner;
         if (onInform)
             onInform(text);
     }
-    bool askYesNo(const QString& text, const QString& title) override
+    bool askYesNo(QWidget* owner, const QString& text, const QString& title, Preset preset) override
     {
         questions << Shown{text, title};
+        questionOwners << owner;
+        presets << preset;
         return answers.isEmpty() ? false : answers.takeFirst();
     }
-    std::optional<QString> pickFile(QWidget*, const QString& extension) override
+    std::optional<QString> pickFile(QWidget* owner, const QString& extension, const QString& startFolder) override
     {
         fileExtensions << extension;
+        fileStartFolders << startFolder;
+        pickerOwners << owner;
         return files.isEmpty() ? std::nullopt : files.takeFirst();
     }
-    QString pickFolder() override
+    QString pickFolder(QWidget* owner, const QString& startFolder) override
     {
         ++folderPicks;
+        folderStartFolders << startFolder;
+        pickerOwners << owner;
         return folders.isEmpty() ? QString() : folders.takeFirst();
     }
-    QString inputText(const QString& prompt, const QString& title) override
+    QString inputText(QWidget*, const QString& prompt, const QString& title) override
     {
         inputs << Shown{prompt, title};
         return texts.isEmpty() ? QString() : texts.takeFirst();
@@ -72,6 +79,13 @@ class TestDialogs : public Dialogs {
     QList<Shown> inputs;
     QStringList fileExtensions;
     int folderPicks = 0;
+    // The window each box, question and picker was shown over, and where the pickers opened.
+    QList<QWidget*> messageOwners;
+    QList<QWidget*> questionOwners;
+    QList<QWidget*> pickerOwners;
+    QList<Preset> presets;
+    QStringList fileStartFolders;
+    QStringList folderStartFolders;
     // Called with every message as it is shown (the run is still going on then).
     std::function<void(const QString&)> onInform;
 

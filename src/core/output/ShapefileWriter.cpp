@@ -394,7 +394,7 @@ class ShapefileWriter {
                          .arg(tooWide_)
                          .arg(name_);
         if (!parts.isEmpty())
-            ui_.showWarning(parts.join(QLatin1Char(' ')));
+            ui_.showLossWarning(parts.join(QLatin1Char(' ')));
     }
 
     // The file a failure happened to; the .shp when shapelib did not say.

@@ -25,6 +25,10 @@ class FrontEnd {
     virtual bool askYesNo(const QString& text, const QString& title) = 0;
     // The self-closing warning window. Showing it while it is still open changes nothing.
     virtual void showWarning(const QString& text) = 0;
+    // A warning that the written files lost some of the data (characters written as '?', numbers
+    // that did not fit their field). Unlike showWarning it must reach the user every time; a front
+    // end with nothing better shows it as a warning.
+    virtual void showLossWarning(const QString& text) { showWarning(text); }
     // Lets the user interface process pending events and repaint. Called once per row of long
     // loops; an implementation throttles the actual work.
     virtual void breathe() = 0;

@@ -168,14 +168,13 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
         const QString files = shapeFileList(choices);
         ui.inform(QStringLiteral(" Shape File(s) ") + files + QStringLiteral(" created with success"),
                   applicationTitle());
-        if (ui.askYesNo(QStringLiteral("Add Shape File(s) ") + files + QStringLiteral(" to Vessamo Database?"),
-                        QStringLiteral("Add to Database"))) {
-            if (choices.Connection->isReadOnly()) {
-                ui.inform(readOnlyCatalogueMessage(*choices.Connection), applicationTitle());
-            } else {
-                RecordShapes(choices, parametersOfShape, ui);
-                ui.inform(QStringLiteral("OK"), applicationTitle());
-            }
+        if (choices.Connection->isReadOnly()) {
+            // No question that a Yes could not keep: the user learns why nothing is recorded.
+            ui.inform(readOnlyCatalogueMessage(*choices.Connection), applicationTitle());
+        } else if (ui.askYesNo(QStringLiteral("Add Shape File(s) ") + files + QStringLiteral(" to Vessamo Database?"),
+                               QStringLiteral("Add to Database"))) {
+            RecordShapes(choices, parametersOfShape, ui);
+            ui.inform(QStringLiteral("OK"), applicationTitle());
         }
         closeConnection(choices);
         ui.endProgram();

@@ -13,7 +13,7 @@
 #include "ui/Twips.h"
 
 #include <QCoreApplication>
-#include <QDir>
+#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -24,6 +24,8 @@
 #include <QRadioButton>
 #include <QStatusBar>
 #include <QVBoxLayout>
+#include <filesystem>
+#include <system_error>
 
 namespace cartolin {
 
@@ -149,6 +151,7 @@ MainWindow::MainWindow(Choices& choices, Dialogs& dialogs, const Defaults& defau
     layout->addWidget(StatusBar2);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
+    setKeyButtons(Command1, nullptr);
     connect(Command1, &QPushButton::clicked, this, &MainWindow::createShapeFiles);
     connect(ShapeBrowser1, &QPushButton::clicked, this, &MainWindow::browseShapeFolder);
     connect(ShapeBrowser2, &QPushButton::clicked, this, &MainWindow::browseTemplatesFolder);
@@ -212,14 +215,21 @@ void MainWindow::setProgressValue(Bar bar, float value)
     target->setValue(qBound(target->minimum(), qRound(value), target->maximum()));
 }
 
+// During a run the next message is the run's last word (its report, or why it stopped): the losses
+// that found the warning window taken are told there.
 void MainWindow::inform(const QString& text, const QString& title)
 {
-    dialogs_.inform(text, title);
+    QString shown = text;
+    if (!heldLosses_.isEmpty()) {
+        shown += QStringLiteral("\n\n") + heldLosses_.join(QLatin1Char('\n'));
+        heldLosses_.clear();
+    }
+    dialogs_.inform(this, shown, title);
 }
 
 bool MainWindow::askYesNo(const QString& text, const QString& title)
 {
-    return dialogs_.askYesNo(text, title);
+    return dialogs_.askYesNo(this, text, title, Dialogs::Preset::Yes);
 }
 
 void MainWindow::showWarning(const QString& text)
@@ -229,6 +239,15 @@ void MainWindow::showWarning(const QString& text)
         return;
     warning_ = new WarningWindow(text, this);
     warning_->show();
+}
+
+void MainWindow::showLossWarning(const QString& text)
+{
+    if (const WarningWindow* open = warning_.data(); open && open->isVisible()) {
+        heldLosses_ << text;
+        return;
+    }
+    showWarning(text);
 }
 
 WarningWindow* MainWindow::warningWindow() const
@@ -260,27 +279,50 @@ void MainWindow::endProgram()
 void MainWindow::setRunning(bool running)
 {
     running_ = running;
+    // The folder dialogs are modal: one opened inside the run's event processing would hold the run up.
     for (QWidget* control :
-         std::initializer_list<QWidget*>{Command1, Back_CB, CancelButton, NormalCoordinates_OB, MilitaryCoordinates_OB})
+         std::initializer_list<QWidget*>{Command1, Back_CB, CancelButton, ShapeBrowser1, ShapeBrowser2,
+                                         NormalCoordinates_OB, MilitaryCoordinates_OB})
         control->setEnabled(!running);
 }
 
-// Our own suggestion of folders under the home folder is made by the first run that uses it; a
-// run that stops at an empty box makes nothing.
-void MainWindow::makeDefaultFolders() const
+// Both boxes filled and some folder not there: one question for all of them. Yes makes them,
+// No makes nothing and the run does not start.
+bool MainWindow::makeMissingFolders()
 {
-    if (!defaults_.createFoldersOnRun || ShapeFolder_TB[0]->text().isEmpty() || TemplatesFolder_TB->text().isEmpty())
-        return;
-    const std::pair<QString, QString> folders[] = {{ShapeFolder_TB[0]->text(), defaults_.shapeFolder},
-                                                   {TemplatesFolder_TB->text(), defaults_.templatesFolder}};
-    for (const auto& [shown, suggested] : folders)
-        if (!shown.isEmpty() && shown == suggested && !QDir(shown).exists())
-            QDir().mkpath(shown);
+    const QString shown[] = {ShapeFolder_TB[0]->text(), TemplatesFolder_TB->text()};
+    if (shown[0].isEmpty() || shown[1].isEmpty())
+        return true; // the run's own check names the empty box
+    QStringList missing;
+    for (const QString& folder : shown)
+        if (!QFileInfo::exists(folder) && !missing.contains(folder))
+            missing << folder;
+    if (missing.isEmpty())
+        return true;
+    const QString question =
+        (missing.size() == 1 ? QStringLiteral("This folder does not exist:\n\n")
+                             : QStringLiteral("These folders do not exist:\n\n")) +
+        missing.join(QLatin1Char('\n')) +
+        (missing.size() == 1 ? QStringLiteral("\n\nCreate it?") : QStringLiteral("\n\nCreate them?"));
+    if (!dialogs_.askYesNo(this, question, QStringLiteral("Create Folders"), Dialogs::Preset::Yes))
+        return false;
+    for (const QString& folder : missing) {
+        std::error_code error;
+        std::filesystem::create_directories(std::filesystem::path(folder.toStdU16String()), error);
+        if (error) {
+            dialogs_.inform(this,
+                            QStringLiteral("The folder '%1' could not be created: %2")
+                                .arg(folder, QString::fromLocal8Bit(error.message())),
+                            applicationTitle());
+            return false;
+        }
+    }
+    return true;
 }
 
 void MainWindow::createShapeFiles()
 {
-    if (running_)
+    if (running_ || !makeMissingFolders())
         return;
     RunInputs inputs;
     inputs.shapeFolder = ShapeFolder_TB[0]->text();
@@ -289,8 +331,8 @@ void MainWindow::createShapeFiles()
         return MilitaryCoordinates_OB->isChecked() ? coordinatesMilitary() : coordinatesNormal();
     };
     inputs.coordinateSystems = coordinateSystemSettings();
-    makeDefaultFolders();
     setRunning(true);
+    heldLosses_.clear();
     sinceBreath_.invalidate();
     // A run that starts ends the program itself (endProgram); one that does not start leaves
     // the window as it was.
@@ -300,13 +342,13 @@ void MainWindow::createShapeFiles()
 
 void MainWindow::browseShapeFolder()
 {
-    PickFolder(choices_, dialogs_);
+    PickFolder(choices_, dialogs_, this, ShapeFolder_TB[0]->text());
     ShapeFolder_TB[0]->setText(choices_.PickedFolder);
 }
 
 void MainWindow::browseTemplatesFolder()
 {
-    PickFolder(choices_, dialogs_);
+    PickFolder(choices_, dialogs_, this, TemplatesFolder_TB->text());
     TemplatesFolder_TB->setText(choices_.PickedFolder);
 }
 

@@ -6,6 +6,7 @@
 
 #include <QElapsedTimer>
 #include <QPointer>
+#include <QStringList>
 #include <array>
 
 class QGroupBox;
@@ -72,6 +73,8 @@ class MainWindow : public FormWindow, public FrontEnd {
     void inform(const QString& text, const QString& title) override;
     bool askYesNo(const QString& text, const QString& title) override;
     void showWarning(const QString& text) override;
+    // Shown in the warning window, or told with the run's last message when that window is taken.
+    void showLossWarning(const QString& text) override;
     void breathe() override;
     void endProgram() override;
 
@@ -89,7 +92,7 @@ class MainWindow : public FormWindow, public FrontEnd {
   private:
     QProgressBar* progressBar(Bar bar) const;
     void setRunning(bool running);
-    void makeDefaultFolders() const;
+    bool makeMissingFolders();
 
     Choices& choices_;
     Dialogs& dialogs_;
@@ -99,6 +102,7 @@ class MainWindow : public FormWindow, public FrontEnd {
     QElapsedTimer sinceBreath_;
     QPointer<WarningWindow> warning_;
     QPointer<AboutWindow> about_;
+    QStringList heldLosses_;
 };
 
 } // namespace cartolin

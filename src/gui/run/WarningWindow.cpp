@@ -11,7 +11,10 @@ WarningWindow::WarningWindow(const QString& text, QWidget* parent)
     : QWidget(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint)
 {
     setObjectName(QStringLiteral("WarningForm"));
+    // It goes away by itself, so nothing may keep a pointer to it but a QPointer, and no box may
+    // be its child. It leaves the keyboard with the window the user works in.
     setAttribute(Qt::WA_DeleteOnClose);
+    setAttribute(Qt::WA_ShowWithoutActivating);
     setWindowTitle(QStringLiteral("Warning"));
     setFixedSize(twips(4290, this), twips(2250, this));
 

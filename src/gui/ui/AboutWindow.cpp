@@ -87,7 +87,7 @@ void AboutWindow::setSystem(const Registry* registry, std::function<bool(const Q
 
 void AboutWindow::StartSysInfo()
 {
-    cartolin::StartSysInfo(*registry_, dialogs_, startProgram_);
+    cartolin::StartSysInfo(*registry_, dialogs_, this, startProgram_);
 }
 
 } // namespace cartolin

@@ -9,12 +9,12 @@ Defaults platformDefaults([[maybe_unused]] const QString& sampleDatabase)
 #ifdef Q_OS_WIN
     return {QStringLiteral("D:\\Projectos\\Databases\\Quennhold.mdb"),
             QStringLiteral("D:\\Projectos\\Brinestore_Cartolin\\Shapes"),
-            QStringLiteral("D:\\Projectos\\Brinestore_Cartolin\\Templates"), false};
+            QStringLiteral("D:\\Projectos\\Brinestore_Cartolin\\Templates")};
 #else
     const QDir home = QDir::home();
     return {QDir::toNativeSeparators(sampleDatabase),
             QDir::toNativeSeparators(home.filePath(QStringLiteral("Cartolin/Shapes"))),
-            QDir::toNativeSeparators(home.filePath(QStringLiteral("Cartolin/Templates"))), true};
+            QDir::toNativeSeparators(home.filePath(QStringLiteral("Cartolin/Templates")))};
 #endif
 }
 

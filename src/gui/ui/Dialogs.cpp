@@ -1,8 +1,8 @@
 #include "ui/Dialogs.h"
 
-#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,11 +20,6 @@ QString displayText(QString text)
     return text;
 }
 
-QWidget* activeOwner()
-{
-    return QApplication::activeWindow();
-}
-
 // A plain box: no picture beside the text, none on the buttons.
 int runPlain(QMessageBox& box)
 {
@@ -37,7 +32,8 @@ int runPlain(QMessageBox& box)
 
 QString fileFilter(const QString& extension)
 {
-    QString filter = extension + QStringLiteral(" Files (*.") + extension + QStringLiteral(")");
+    QString filter = QStringLiteral("Databases (*.mdb *.accdb *.sqlite *.db);;") + extension +
+                     QStringLiteral(" Files (*.") + extension + QStringLiteral(")");
     const QString others[] = {QStringLiteral("Access Files (*.accdb)"), QStringLiteral("SQLite Files (*.sqlite *.db)")};
     for (const QString& other : others)
         if (!other.contains(QStringLiteral("*.") + extension + QLatin1Char(')')))
@@ -45,24 +41,41 @@ QString fileFilter(const QString& extension)
     return filter;
 }
 
-void QtDialogs::inform(const QString& text, const QString& title)
+QString startFolderFor(const QString& shownPath)
 {
-    QMessageBox box(QMessageBox::NoIcon, title, displayText(text), QMessageBox::Ok, activeOwner());
+    if (shownPath.trimmed().isEmpty())
+        return QDir::currentPath();
+    // A file's folder, or for a folder not made yet (or a file in one) the nearest folder that is there.
+    QString candidate = QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(shownPath)).absoluteFilePath());
+    for (;;) {
+        const QFileInfo here(candidate);
+        if (here.isDir())
+            return here.absoluteFilePath();
+        const QString parent = here.absolutePath();
+        if (parent == candidate)
+            return QDir::currentPath();
+        candidate = parent;
+    }
+}
+
+void QtDialogs::inform(QWidget* owner, const QString& text, const QString& title)
+{
+    QMessageBox box(QMessageBox::NoIcon, title, displayText(text), QMessageBox::Ok, owner);
     runPlain(box);
 }
 
-bool QtDialogs::askYesNo(const QString& text, const QString& title)
+bool QtDialogs::askYesNo(QWidget* owner, const QString& text, const QString& title, Preset preset)
 {
-    QMessageBox box(QMessageBox::NoIcon, title, displayText(text), QMessageBox::Yes | QMessageBox::No, activeOwner());
-    box.setDefaultButton(QMessageBox::Yes);
+    QMessageBox box(QMessageBox::NoIcon, title, displayText(text), QMessageBox::Yes | QMessageBox::No, owner);
+    box.setDefaultButton(preset == Preset::Yes ? QMessageBox::Yes : QMessageBox::No);
     return runPlain(box) == QMessageBox::Yes;
 }
 
-std::optional<QString> QtDialogs::pickFile(QWidget* owner, const QString& extension)
+std::optional<QString> QtDialogs::pickFile(QWidget* owner, const QString& extension, const QString& startFolder)
 {
     // Any typed name is taken, as the system's open dialog takes it without option flags; whether
     // a file stands there is the data source window's check.
-    QFileDialog dialog(owner, QStringLiteral("Select File"), QDir::currentPath(), fileFilter(extension));
+    QFileDialog dialog(owner, QStringLiteral("Select File"), startFolder, fileFilter(extension));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
@@ -70,17 +83,16 @@ std::optional<QString> QtDialogs::pickFile(QWidget* owner, const QString& extens
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
 }
 
-QString QtDialogs::pickFolder()
+QString QtDialogs::pickFolder(QWidget* owner, const QString& startFolder)
 {
-    const QString folder =
-        QFileDialog::getExistingDirectory(nullptr, QStringLiteral("Select Directory"), QDir::currentPath());
+    const QString folder = QFileDialog::getExistingDirectory(owner, QStringLiteral("Select Directory"), startFolder);
     return folder.isEmpty() ? QString() : QDir::toNativeSeparators(folder);
 }
 
-QString QtDialogs::inputText(const QString& prompt, const QString& title)
+QString QtDialogs::inputText(QWidget* owner, const QString& prompt, const QString& title)
 {
     bool ok = false;
-    const QString text = QInputDialog::getText(activeOwner(), title, prompt, QLineEdit::Normal, QString(), &ok);
+    const QString text = QInputDialog::getText(owner, title, prompt, QLineEdit::Normal, QString(), &ok);
     return ok ? text : QString();
 }
 

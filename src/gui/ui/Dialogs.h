@@ -9,33 +9,46 @@ namespace cartolin {
 
 // Every question the windows put to the user, in one place, so that tests can answer them
 // without real message boxes or dialogs.
+//
+// The owner of a box is the window that asks. It must outlive the box: a modal box runs its own
+// event loop, and a short-lived window deleted in that loop (the self-closing warning window)
+// would take a box it owns with it. The box is placed over its owner; without one it stands alone.
 class Dialogs {
   public:
+    // The button a question presses when the user only hits Return.
+    enum class Preset { Yes, No };
+
     virtual ~Dialogs() = default;
 
     // A message with an OK button and no icon.
-    virtual void inform(const QString& text, const QString& title) = 0;
+    virtual void inform(QWidget* owner, const QString& text, const QString& title) = 0;
     // A question with Yes and No buttons and no icon; true for Yes.
-    virtual bool askYesNo(const QString& text, const QString& title) = 0;
-    // The open-file dialog for files with the given extension (no dot); nothing when cancelled.
-    virtual std::optional<QString> pickFile(QWidget* owner, const QString& extension) = 0;
-    // The folder dialog; an empty text when cancelled.
-    virtual QString pickFolder() = 0;
+    virtual bool askYesNo(QWidget* owner, const QString& text, const QString& title, Preset preset) = 0;
+    // The open-file dialog for the databases Cartolin reads, opened in startFolder; nothing when
+    // cancelled.
+    virtual std::optional<QString> pickFile(QWidget* owner, const QString& extension, const QString& startFolder) = 0;
+    // The folder dialog, opened at startFolder; an empty text when cancelled.
+    virtual QString pickFolder(QWidget* owner, const QString& startFolder) = 0;
     // An input box with OK and Cancel and an empty default; an empty text when cancelled.
-    virtual QString inputText(const QString& prompt, const QString& title) = 0;
+    virtual QString inputText(QWidget* owner, const QString& prompt, const QString& title) = 0;
 };
 
-// The file dialog's filter: the asked extension first, then the other kinds of database Cartolin opens.
+// The file dialog's filter: every database Cartolin reads first, then each kind on its own, the
+// asked extension first among them.
 QString fileFilter(const QString& extension);
+
+// Where a picker opens for the path shown in a box: the folder the path names (a file's folder
+// for a file), or its nearest folder that exists; the current folder when the box names none.
+QString startFolderFor(const QString& shownPath);
 
 // The real dialogs: QMessageBox, QFileDialog and QInputDialog.
 class QtDialogs : public Dialogs {
   public:
-    void inform(const QString& text, const QString& title) override;
-    bool askYesNo(const QString& text, const QString& title) override;
-    std::optional<QString> pickFile(QWidget* owner, const QString& extension) override;
-    QString pickFolder() override;
-    QString inputText(const QString& prompt, const QString& title) override;
+    void inform(QWidget* owner, const QString& text, const QString& title) override;
+    bool askYesNo(QWidget* owner, const QString& text, const QString& title, Preset preset) override;
+    std::optional<QString> pickFile(QWidget* owner, const QString& extension, const QString& startFolder) override;
+    QString pickFolder(QWidget* owner, const QString& startFolder) override;
+    QString inputText(QWidget* owner, const QString& prompt, const QString& title) override;
 };
 
 } // namespace cartolin

@@ -5,20 +5,20 @@
 
 namespace cartolin {
 
-void PickFile(Choices& choices, Dialogs& dialogs, QWidget* owner, const QString& extension)
+void PickFile(Choices& choices, Dialogs& dialogs, QWidget* owner, const QString& extension, const QString& shownPath)
 {
-    if (const auto path = dialogs.pickFile(owner, extension))
+    if (const auto path = dialogs.pickFile(owner, extension, startFolderFor(shownPath)))
         choices.PickedFile = *path;
 }
 
-QString BrowseFolderPath(Dialogs& dialogs)
+QString BrowseFolderPath(Dialogs& dialogs, QWidget* owner, const QString& shownFolder)
 {
-    return dialogs.pickFolder();
+    return dialogs.pickFolder(owner, startFolderFor(shownFolder));
 }
 
-void PickFolder(Choices& choices, Dialogs& dialogs)
+void PickFolder(Choices& choices, Dialogs& dialogs, QWidget* owner, const QString& shownFolder)
 {
-    choices.PickedFolder = BrowseFolderPath(dialogs);
+    choices.PickedFolder = BrowseFolderPath(dialogs, owner, shownFolder);
 }
 
 } // namespace cartolin

@@ -69,7 +69,8 @@ bool GetKeyValue(const Registry& registry, RegistryRoot KeyRoot, const QString& 
     return value.has_value();
 }
 
-void StartSysInfo(const Registry& registry, Dialogs& dialogs, const std::function<bool(const QString&)>& startProgram)
+void StartSysInfo(const Registry& registry, Dialogs& dialogs, QWidget* owner,
+                  const std::function<bool(const QString&)>& startProgram)
 {
     QString program;
     QString folder;
@@ -84,7 +85,7 @@ void StartSysInfo(const Registry& registry, Dialogs& dialogs, const std::functio
             program = candidate;
     }
     if (program.isEmpty() || !startProgram(program))
-        dialogs.inform(QStringLiteral("System Information Is Unavailable At This Time"), applicationTitle());
+        dialogs.inform(owner, QStringLiteral("System Information Is Unavailable At This Time"), applicationTitle());
 }
 
 bool startDetachedProgram(const QString& path)

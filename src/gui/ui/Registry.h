@@ -5,6 +5,8 @@
 #include <memory>
 #include <optional>
 
+class QWidget;
+
 namespace cartolin {
 
 class Dialogs;
@@ -29,9 +31,10 @@ std::unique_ptr<Registry> systemRegistry();
 bool GetKeyValue(const Registry& registry, RegistryRoot KeyRoot, const QString& KeyName, const QString& SubKeyRef,
                  QString& KeyVal);
 
-// Starts the system's information tool, or says that it is unavailable. startProgram starts a
-// program by its full path and tells whether that worked.
-void StartSysInfo(const Registry& registry, Dialogs& dialogs, const std::function<bool(const QString&)>& startProgram);
+// Starts the system's information tool, or says so in a box over owner that it is unavailable.
+// startProgram starts a program by its full path and tells whether that worked.
+void StartSysInfo(const Registry& registry, Dialogs& dialogs, QWidget* owner,
+                  const std::function<bool(const QString&)>& startProgram);
 
 // Starts a program in a window of its own, detached from this one.
 bool startDetachedProgram(const QString& path);

@@ -8,15 +8,16 @@ namespace cartolin {
 void SF_Test(Dialogs& dialogs)
 {
     const QString Haystack =
-        dialogs.inputText(QStringLiteral("Enter the Haystack string"), QStringLiteral("SF_Test Input 1 of 4"));
+        dialogs.inputText(nullptr, QStringLiteral("Enter the Haystack string"), QStringLiteral("SF_Test Input 1 of 4"));
     const QString Needle =
-        dialogs.inputText(QStringLiteral("Enter the Needle string"), QStringLiteral("SF_Test Input 2 of 4"));
-    const QString NewNeedle =
-        dialogs.inputText(QStringLiteral("Enter the NewNeedle string"), QStringLiteral("SF_Test Input 3 of 4"));
+        dialogs.inputText(nullptr, QStringLiteral("Enter the Needle string"), QStringLiteral("SF_Test Input 2 of 4"));
+    const QString NewNeedle = dialogs.inputText(nullptr, QStringLiteral("Enter the NewNeedle string"),
+                                                QStringLiteral("SF_Test Input 3 of 4"));
     const QString numberText =
-        dialogs.inputText(QStringLiteral("Enter a numeric parameter"), QStringLiteral("SF_Test Input 4 of 4"));
+        dialogs.inputText(nullptr, QStringLiteral("Enter a numeric parameter"), QStringLiteral("SF_Test Input 4 of 4"));
     const int Number = SF_TestNumber(numberText);
-    dialogs.inform(SF_TestReport(Haystack, Needle, NewNeedle, Number, QStringLiteral("\r")), QStringLiteral("Results"));
+    dialogs.inform(nullptr, SF_TestReport(Haystack, Needle, NewNeedle, Number, QStringLiteral("\r")),
+                   QStringLiteral("Results"));
 }
 
 } // namespace cartolin

@@ -33,13 +33,14 @@ bool CampaignForm::next()
 {
     const QString text = CampaignTypes_CB->currentText();
     if (text == placeholder()) {
-        dialogs_.inform(QStringLiteral("Pick a campaign type for the shapefile"), applicationTitle());
+        dialogs_.inform(this, QStringLiteral("Pick a campaign type for the shapefile"), applicationTitle());
         return false;
     }
     // A typed name must name a campaign type: without one there are no days and no abbreviation.
     const auto abbreviation = campaignTypeAbbreviation(*choices_.Connection, text);
     if (!abbreviation) {
-        dialogs_.inform(QStringLiteral("There is no campaign type named '%1' in the database. Pick a campaign type "
+        dialogs_.inform(this,
+                        QStringLiteral("There is no campaign type named '%1' in the database. Pick a campaign type "
                                        "from the list.")
                             .arg(text),
                         applicationTitle());

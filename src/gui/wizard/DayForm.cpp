@@ -36,7 +36,8 @@ bool DayForm::next()
 {
     const QList<QVariant> chosen = Frame1->chosenValues();
     if (chosen.isEmpty()) {
-        dialogs_.inform(QStringLiteral("Pick the day(s) with the desired values for shapefile"), applicationTitle());
+        dialogs_.inform(this, QStringLiteral("Pick the day(s) with the desired values for shapefile"),
+                        applicationTitle());
         return false;
     }
     QList<QDate> days;

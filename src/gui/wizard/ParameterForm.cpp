@@ -30,7 +30,8 @@ bool ParameterForm::next()
 {
     const QStringList chosen = Frame1->chosenTexts();
     if (chosen.isEmpty()) {
-        dialogs_.inform(QStringLiteral("Pick the Parameter(s) to be designed in the Shapefile"), applicationTitle());
+        dialogs_.inform(this, QStringLiteral("Pick the Parameter(s) to be designed in the Shapefile"),
+                        applicationTitle());
         return false;
     }
     // Every entry must lead back to one parameter before anything is written.
@@ -40,7 +41,8 @@ bool ParameterForm::next()
         const auto parts = splitParameterEntry(entry);
         const auto id = parts ? lookupParameterId(*choices_.Connection, parts->first, parts->second) : std::nullopt;
         if (!id) {
-            dialogs_.inform(QStringLiteral("The entry '%1' does not name a parameter of the database, so no shape "
+            dialogs_.inform(this,
+                            QStringLiteral("The entry '%1' does not name a parameter of the database, so no shape "
                                            "can be made for it. Take it out of the chosen parameters.")
                                 .arg(entry),
                             applicationTitle());

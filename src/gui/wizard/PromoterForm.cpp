@@ -31,7 +31,8 @@ void PromoterForm::load()
 bool PromoterForm::admitPromoter()
 {
     if (choices_.ShapeKind == kindCampaign() && Frame2->List2->count() >= 1) {
-        dialogs_.inform(QStringLiteral("For Campaign Shapes, you must pick only one Promoter"), applicationTitle());
+        dialogs_.inform(this, QStringLiteral("For Campaign Shapes, you must pick only one Promoter"),
+                        applicationTitle());
         return false;
     }
     return true;
@@ -41,7 +42,7 @@ bool PromoterForm::next()
 {
     const QStringList chosen = Frame2->chosenTexts();
     if (chosen.isEmpty()) {
-        dialogs_.inform(QStringLiteral("Pick a promoter"), applicationTitle());
+        dialogs_.inform(this, QStringLiteral("Pick a promoter"), applicationTitle());
         return false;
     }
     choices_.PromoterCount = static_cast<int>(chosen.size());

@@ -33,7 +33,7 @@ bool SystemForm::next()
 {
     const QString text = Systems_CB->currentText();
     if (text == placeholder()) {
-        dialogs_.inform(QStringLiteral("Pick a system for the shapefile"), applicationTitle());
+        dialogs_.inform(this, QStringLiteral("Pick a system for the shapefile"), applicationTitle());
         return false;
     }
     choices_.SystemName = text;

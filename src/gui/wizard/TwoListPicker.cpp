@@ -1,6 +1,6 @@
 #include "wizard/TwoListPicker.h"
 
-#include <QGridLayout>
+#include <QKeyEvent>
 #include <QListWidget>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -41,9 +41,30 @@ TwoListPicker::TwoListPicker(const QString& frameName, const QString& caption, Q
     layout->addWidget(List1, 1);
     layout->addLayout(buttons);
     layout->addWidget(List2, 1);
+    // Tab walks the picker as it is laid out, left to right.
+    setTabOrder(List1, AddButton);
+    setTabOrder(AddButton, RemoveButton);
+    setTabOrder(RemoveButton, List2);
 
     connect(AddButton, &QPushButton::clicked, this, &TwoListPicker::add);
     connect(RemoveButton, &QPushButton::clicked, this, &TwoListPicker::remove);
+    List1->installEventFilter(this);
+    List2->installEventFilter(this);
+}
+
+// Return in a list moves its selection across, as its button would; the window's Next does not
+// see it.
+bool TwoListPicker::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress && (watched == List1 || watched == List2)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            (watched == List1 ? AddButton : RemoveButton)->click();
+            return true;
+        }
+    }
+    return QGroupBox::eventFilter(watched, event);
 }
 
 void TwoListPicker::addCandidate(const QString& text, const QVariant& value)

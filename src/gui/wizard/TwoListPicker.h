@@ -12,7 +12,8 @@ class QPushButton;
 namespace cartolin {
 
 // Two lists and two buttons in a frame: List1 holds the candidates, List2 the choice; ">>>>" and
-// "<<<<" move the selected entries across. Both lists allow extended selection and never sort.
+// "<<<<" move the selected entries across (Return in a list does the same). Both lists allow
+// extended selection and never sort.
 class TwoListPicker : public QGroupBox {
     Q_OBJECT
   public:
@@ -41,6 +42,9 @@ class TwoListPicker : public QGroupBox {
   public slots:
     void add();
     void remove();
+
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
   private:
     std::function<bool()> addTest_;

@@ -75,7 +75,7 @@ void TypeForm::load()
 bool TypeForm::next()
 {
     if (!isValidDataSource(Vessamo_DataSourceFile_TB->text())) {
-        dialogs_.inform(QStringLiteral("Select a Valid Data Source file"), applicationTitle());
+        dialogs_.inform(this, QStringLiteral("Select a Valid Data Source file"), applicationTitle());
         return false;
     }
     return true;
@@ -88,7 +88,7 @@ QString TypeForm::shapeKind() const
 
 void TypeForm::browse()
 {
-    PickFile(choices_, dialogs_, this, QStringLiteral("mdb"));
+    PickFile(choices_, dialogs_, this, QStringLiteral("mdb"), Vessamo_DataSourceFile_TB->text());
     Vessamo_DataSourceFile_TB->setText(choices_.PickedFile);
 }
 

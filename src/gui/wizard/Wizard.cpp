@@ -69,10 +69,10 @@ Wizard::~Wizard()
 
 void Wizard::start()
 {
-    guarded([&] { show(Step::Type); });
+    guarded(Step::Type, [&] { show(Step::Type); });
 }
 
-template <class Handler> void Wizard::guarded(Handler&& handler)
+template <class Handler> void Wizard::guarded(Step asking, Handler&& handler)
 {
     QString failure;
     try {
@@ -83,9 +83,19 @@ template <class Handler> void Wizard::guarded(Handler&& handler)
     } catch (const std::exception& error) {
         failure = QString::fromLocal8Bit(error.what());
     }
-    dialogs_.inform(failure, applicationTitle());
+    dialogs_.inform(owner(asking), failure, applicationTitle());
     releaseConnection();
     endProgram();
+}
+
+// The window shown now, where the user looks; else the window of the step that asks (a handler
+// may fail after hiding its own window and before showing the next).
+QWidget* Wizard::owner(Step asking) const
+{
+    for (const auto& pointer : windows_)
+        if (FormWindow* shown = pointer.data(); shown && shown->isVisible())
+            return shown;
+    return window(asking);
 }
 
 Wizard::State Wizard::state(Step step) const
@@ -200,7 +210,7 @@ void Wizard::next(Step step)
 {
     if (ended_ || state(step) == State::NotLoaded)
         return;
-    guarded([&] {
+    guarded(step, [&] {
         switch (step) {
         case Step::Type:
             nextFromTypeForm();
@@ -287,7 +297,7 @@ bool Wizard::openDataSource(const QString& source)
     delete progress;
     QGuiApplication::restoreOverrideCursor();
     if (!failure.isEmpty()) {
-        dialogs_.inform(failure, applicationTitle());
+        dialogs_.inform(typeForm(), failure, applicationTitle());
         return false;
     }
     if (choices_.Connection)
@@ -301,7 +311,7 @@ void Wizard::back(Step step)
 {
     if (ended_ || state(step) == State::NotLoaded)
         return;
-    guarded([&] {
+    guarded(step, [&] {
         switch (step) {
         case Step::Type:
             return;
@@ -342,7 +352,9 @@ void Wizard::close(Step step)
     // A run in progress cannot be interrupted: it ends the program itself when it is done.
     if (step == Step::Main && mainWindow()->isRunning())
         return;
-    if (!dialogs_.askYesNo(QStringLiteral("Are you Sure?"), QStringLiteral("Close Cartolin")))
+    // No is the button a stray Return presses: the question ends the program.
+    if (!dialogs_.askYesNo(window(step), QStringLiteral("Are you Sure?"), QStringLiteral("Close Cartolin"),
+                           Dialogs::Preset::No))
         return;
     if (step == Step::Day || step == Step::Parameter || step == Step::Main)
         releaseConnection();

@@ -67,7 +67,9 @@ class Wizard : public QObject {
 
   private:
     // Runs a handler; a failure it does not handle itself is shown, and ends the program.
-    template <class Handler> void guarded(Handler&& handler);
+    template <class Handler> void guarded(Step asking, Handler&& handler);
+    // The window that owns a message about a failure of the step asking.
+    QWidget* owner(Step asking) const;
     void show(Step step);
     void hide(Step step);
     void unload(Step step);

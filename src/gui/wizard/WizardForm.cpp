@@ -35,6 +35,7 @@ void WizardForm::addButtonRow(const QString& nextName, const QString& nextText, 
     row->addWidget(CancelButton);
     content_->addSpacing(8);
     content_->addLayout(row);
+    setKeyButtons(nextButton_, CancelButton);
 }
 
 } // namespace cartolin

@@ -190,7 +190,11 @@ TEST_F(BackendParity, EveryJobWritesTheSameFilesFromTheAccessFileAsFromSqlite)
         // Each shape: .shp, .shx, .dbf, .cpg, .prj, .map and the two templates.
         const qsizetype shapes = job.kind == kindCampaign() ? job.days.size() : job.parameterIds.size();
         EXPECT_EQ(onSqlite.files.size(), 8 * shapes) << job.title;
-        expectSameFiles(onSqlite, runJob(access, job), job.title, "Access");
+        // The working copy cannot record shapes: instead of the question, its run ends by saying so.
+        RunResult onAccess = runJob(access, job);
+        ASSERT_FALSE(onAccess.messages.isEmpty()) << job.title;
+        EXPECT_TRUE(onAccess.messages.takeLast().contains(QStringLiteral("cartolin-cli convert"))) << job.title;
+        expectSameFiles(onSqlite, onAccess, job.title, "Access");
     }
 }
 

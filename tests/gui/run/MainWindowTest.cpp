@@ -14,6 +14,7 @@
 
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -25,6 +26,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <gtest/gtest.h>
+#include <system_error>
 
 namespace cartolin::test {
 namespace {
@@ -33,7 +35,7 @@ class MainWindowTest : public ::testing::Test {
   protected:
     void SetUp() override
     {
-        defaults = {QString(), dir.filePath("Cartolin/Shapes"), dir.filePath("Cartolin/Templates"), true};
+        defaults = {QString(), dir.filePath("Cartolin/Shapes"), dir.filePath("Cartolin/Templates")};
         choices.ShapeKind = kindParameter();
         choices.ShapeCount = 1;
         choices.ParameterIDs = {QStringLiteral("Temp")};
@@ -119,22 +121,110 @@ TEST_F(MainWindowTest, BrowseThenCancelEmptiesTheBoxAndCreateSaysSo)
     EXPECT_EQ(choices.PickedFolder, QString());
     main.Command1->click();
     EXPECT_EQ(dialogs.messageTexts(), QStringList{"Please select a folder for shape file"});
+    // Each picker opened over the window, at the nearest folder there is of what its box showed.
+    EXPECT_EQ(dialogs.folderStartFolders, (QStringList{dir.path(), dir.path()}));
+    EXPECT_EQ(dialogs.pickerOwners, (QList<QWidget*>{&main, &main}));
 }
 
-TEST_F(MainWindowTest, ATypedFolderThatDoesNotExistIsReportedNotMade)
+// Missing folders, suggested or typed alike: one question lists them all; Yes makes them and the
+// run goes on (here to its next check, the closed database), No makes nothing and stays.
+TEST_F(MainWindowTest, MissingFoldersAreMadeAfterOneQuestion)
 {
+    struct Case {
+        const char* what;
+        QString shapes;
+        QString templates;
+        bool answer;
+        QString question; // empty: no question
+        QStringList made;
+        QString message;
+    };
+    const QString a = dir.filePath("a/Shapes");
+    const QString b = dir.filePath("b/Templates");
+    const QString there = dir.path();
+    const QString notOpen = QStringLiteral("The database is not open.");
+    const Case cases[] = {
+        {"both missing, Yes",
+         a,
+         b,
+         true,
+         "These folders do not exist:\n\n" + a + "\n" + b + "\n\nCreate them?",
+         {a, b},
+         notOpen},
+        {"both missing, No",
+         a,
+         b,
+         false,
+         "These folders do not exist:\n\n" + a + "\n" + b + "\n\nCreate them?",
+         {},
+         {}},
+        {"one missing", there, b, true, "This folder does not exist:\n\n" + b + "\n\nCreate it?", {b}, notOpen},
+        {"the same folder twice", a, a, true, "This folder does not exist:\n\n" + a + "\n\nCreate it?", {a}, notOpen},
+        {"none missing", there, there, true, {}, {}, notOpen},
+        {"the other box empty", a, {}, true, {}, {}, "Please select a folder for template files"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.filePath("a")).removeRecursively();
+        QDir(dir.filePath("b")).removeRecursively();
+        dialogs = TestDialogs{};
+        MainWindow& main = open();
+        main.ShapeFolder_TB[0]->setText(c.shapes);
+        main.TemplatesFolder_TB->setText(c.templates);
+        dialogs.answers = {c.answer};
+        main.Command1->click();
+
+        if (c.question.isEmpty()) {
+            EXPECT_TRUE(dialogs.questions.isEmpty());
+        } else {
+            EXPECT_EQ(dialogs.questions, (QList<TestDialogs::Shown>{{c.question, "Create Folders"}}));
+            EXPECT_EQ(dialogs.questionOwners, QList<QWidget*>{&main});
+            EXPECT_EQ(dialogs.presets, QList<Dialogs::Preset>{Dialogs::Preset::Yes});
+        }
+        for (const QString& folder : {a, b})
+            EXPECT_EQ(QDir(folder).exists(), c.made.contains(folder)) << folder.toStdString();
+        EXPECT_EQ(dialogs.messageTexts(), c.message.isEmpty() ? QStringList{} : QStringList{c.message});
+        EXPECT_FALSE(main.isRunning());
+        EXPECT_TRUE(main.Command1->isEnabled());
+        EXPECT_EQ(ends, 0);
+    }
+}
+
+TEST_F(MainWindowTest, AFolderThatCannotBeMadeIsReportedWithTheReason)
+{
+    QFile file(dir.filePath("plain"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
     MainWindow& main = open();
-    const QString typed = dir.filePath("typed/Shapes");
-    main.ShapeFolder_TB[0]->setText(typed);
+    const QString blocked = dir.filePath("plain/Shapes");
+    main.ShapeFolder_TB[0]->setText(blocked);
+    main.TemplatesFolder_TB->setText(dir.path());
+    dialogs.answers = {true};
     main.Command1->click();
-    ASSERT_EQ(dialogs.messages.size(), 1);
-    EXPECT_TRUE(dialogs.messages[0].text.contains(typed)) << dialogs.messages[0].text.toStdString();
-    EXPECT_FALSE(QDir(typed).exists());
+    const QString reason = QString::fromStdString(std::make_error_code(std::errc::not_a_directory).message());
+    EXPECT_EQ(dialogs.messageTexts(), QStringList{"The folder '" + blocked + "' could not be created: " + reason});
     EXPECT_FALSE(main.isRunning());
     EXPECT_TRUE(main.Command1->isEnabled());
-    EXPECT_EQ(ends, 0);
-    // The suggested templates folder was made for the run, the typed one was not.
-    EXPECT_TRUE(QDir(defaults.templatesFolder).exists());
+}
+
+TEST_F(MainWindowTest, ReturnPressesCreateShapeFileWhereverTheFocusIs)
+{
+    MainWindow& main = open();
+    main.ShapeFolder_TB[0]->clear();
+    main.TemplatesFolder_TB->clear();
+    for (QWidget* focus :
+         std::initializer_list<QWidget*>{main.ShapeFolder_TB[0], main.List1, main.MilitaryCoordinates_OB}) {
+        SCOPED_TRACE(focus->objectName().toStdString());
+        dialogs.messages.clear();
+        focus->setFocus();
+        pressKey(*focus, Qt::Key_Return);
+        pressKey(*focus, Qt::Key_Enter, {}, Qt::KeypadModifier);
+        EXPECT_EQ(dialogs.messageTexts().count("Please select a folder for shape file"), 2);
+    }
+    // A button with the focus is pressed itself.
+    main.ShapeBrowser2->setFocus();
+    pressKey(*main.ShapeBrowser2, Qt::Key_Return);
+    EXPECT_EQ(dialogs.folderPicks, 1);
 }
 
 TEST_F(MainWindowTest, ProgressValuesFollowTheRunWithinTheBarsRange)
@@ -201,6 +291,31 @@ TEST_F(MainWindowTest, AWarningWhileTheWindowIsOpenChangesNothing)
     WarningWindow* third = main.warningWindow();
     ASSERT_NE(third, nullptr);
     EXPECT_EQ(third->Label1->text(), QStringLiteral("third"));
+}
+
+// A loss in the written files is never dropped: in the warning window when it is free, else with
+// the run's last message, once.
+TEST_F(MainWindowTest, ALossWarningThatFindsTheWarningWindowTakenComesWithTheLastMessage)
+{
+    MainWindow& main = open();
+    main.showLossWarning(QStringLiteral("3 characters were written as '?'."));
+    ASSERT_NE(main.warningWindow(), nullptr);
+    EXPECT_EQ(main.warningWindow()->Label1->text(), QStringLiteral("3 characters were written as '?'."));
+    main.warningWindow()->close();
+    settle();
+
+    main.showWarning(QStringLiteral("Attribute 'Temp' has some null fields."));
+    main.showLossWarning(QStringLiteral("2 numbers did not fit."));
+    main.showLossWarning(QStringLiteral("1 character was written as '?'."));
+    EXPECT_EQ(main.warningWindow()->Label1->text(), QStringLiteral("Attribute 'Temp' has some null fields."));
+    main.inform(QStringLiteral(" Shape File(s) 'Temp.shp' created with success"),
+                QStringLiteral("Brinestore_Cartolin"));
+    main.inform(QStringLiteral("OK"), QStringLiteral("Brinestore_Cartolin"));
+    EXPECT_EQ(dialogs.messageTexts(),
+              (QStringList{" Shape File(s) 'Temp.shp' created with success\n\n2 numbers did not fit.\n1 character was "
+                           "written as '?'.",
+                           "OK"}));
+    EXPECT_EQ(dialogs.messageOwners, (QList<QWidget*>{&main, &main}));
 }
 
 TEST_F(MainWindowTest, TheWarningWindowClosesItselfAfterTwoSeconds)

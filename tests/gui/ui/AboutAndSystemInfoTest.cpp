@@ -93,7 +93,7 @@ TEST(SystemInfo, StartsTheToolTheRegistryNamesOrSaysItIsUnavailable)
         registry.values = c.values;
         TestDialogs dialogs;
         QStringList starts;
-        StartSysInfo(registry, dialogs, [&](const QString& path) {
+        StartSysInfo(registry, dialogs, nullptr, [&](const QString& path) {
             starts << path;
             return c.startWorks;
         });

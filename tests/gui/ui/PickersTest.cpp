@@ -1,10 +1,14 @@
-// The file and folder pickers: what reaches PickedFile and PickedFolder, and the file filter.
+// The file and folder pickers: what reaches PickedFile and PickedFolder, where they open, and the
+// file filter.
 
 #include "../TestDialogs.h"
 
 #include "choices/Choices.h"
 #include "ui/Pickers.h"
 
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace cartolin::test {
@@ -15,11 +19,11 @@ TEST(Pickers, ACancelledFilePickLeavesThePreviousPick)
     Choices choices;
     TestDialogs dialogs;
     dialogs.files = {std::nullopt, QStringLiteral("/data/a.mdb"), std::nullopt};
-    PickFile(choices, dialogs, nullptr, QStringLiteral("mdb"));
+    PickFile(choices, dialogs, nullptr, QStringLiteral("mdb"), QString());
     EXPECT_EQ(choices.PickedFile, QString());
-    PickFile(choices, dialogs, nullptr, QStringLiteral("mdb"));
+    PickFile(choices, dialogs, nullptr, QStringLiteral("mdb"), QString());
     EXPECT_EQ(choices.PickedFile, QStringLiteral("/data/a.mdb"));
-    PickFile(choices, dialogs, nullptr, QStringLiteral("mdb"));
+    PickFile(choices, dialogs, nullptr, QStringLiteral("mdb"), QString());
     EXPECT_EQ(choices.PickedFile, QStringLiteral("/data/a.mdb"));
     EXPECT_EQ(dialogs.fileExtensions, (QStringList{"mdb", "mdb", "mdb"}));
 }
@@ -29,18 +33,58 @@ TEST(Pickers, ACancelledFolderPickEmptiesPickedFolder)
     Choices choices;
     TestDialogs dialogs;
     dialogs.folders = {QStringLiteral("/data/shapes"), QString()};
-    PickFolder(choices, dialogs);
+    PickFolder(choices, dialogs, nullptr, QString());
     EXPECT_EQ(choices.PickedFolder, QStringLiteral("/data/shapes"));
-    PickFolder(choices, dialogs);
+    PickFolder(choices, dialogs, nullptr, QString());
     EXPECT_EQ(choices.PickedFolder, QString());
 }
 
-TEST(Pickers, TheFilterStartsWithTheAskedExtensionThenTheOtherDatabases)
+TEST(Pickers, TheFilterShowsEveryDatabaseFirstThenEachKind)
 {
     EXPECT_EQ(fileFilter(QStringLiteral("mdb")),
-              QStringLiteral("mdb Files (*.mdb);;Access Files (*.accdb);;SQLite Files (*.sqlite *.db)"));
+              QStringLiteral("Databases (*.mdb *.accdb *.sqlite *.db);;mdb Files (*.mdb);;Access Files (*.accdb);;"
+                             "SQLite Files (*.sqlite *.db)"));
     EXPECT_EQ(fileFilter(QStringLiteral("accdb")),
-              QStringLiteral("accdb Files (*.accdb);;SQLite Files (*.sqlite *.db)"));
+              QStringLiteral("Databases (*.mdb *.accdb *.sqlite *.db);;accdb Files (*.accdb);;"
+                             "SQLite Files (*.sqlite *.db)"));
+}
+
+// Both pickers open where the box points: a file's folder, a folder itself, or the nearest folder
+// that exists; the current folder when the box names nothing that is there.
+TEST(Pickers, PickersOpenAtTheFolderOfThePathInTheirBox)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath(QStringLiteral("data/shapes")));
+    const QString data = dir.filePath(QStringLiteral("data"));
+    QFile file(dir.filePath(QStringLiteral("data/a.sqlite")));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.close();
+
+    struct Case {
+        const char* what;
+        QString shown;
+        QString expected;
+    };
+    const Case cases[] = {
+        {"a file", data + "/a.sqlite", data},
+        {"a file not there, in a folder that is", data + "/missing.mdb", data},
+        {"a folder", data + "/shapes", data + "/shapes"},
+        {"a folder with a trailing separator", data + "/shapes/", data + "/shapes"},
+        {"a folder not made yet, two levels down", data + "/new/Shapes", data},
+        {"an empty box", QString(), QDir::currentPath()},
+        {"blanks", QStringLiteral("   "), QDir::currentPath()},
+        {"a name in no folder that is there", QStringLiteral("D:\\Projectos\\Databases\\Quennhold.mdb"),
+         QDir::currentPath()},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Choices choices;
+        TestDialogs dialogs;
+        PickFile(choices, dialogs, nullptr, QStringLiteral("mdb"), c.shown);
+        PickFolder(choices, dialogs, nullptr, c.shown);
+        EXPECT_EQ(dialogs.fileStartFolders, QStringList{c.expected});
+        EXPECT_EQ(dialogs.folderStartFolders, QStringList{c.expected});
+    }
 }
 
 } // namespace

@@ -25,6 +25,7 @@ TEST_F(WizardTest, DataSourceBoxRefusesAnythingButOneOrdinaryFile)
         wizard->typeForm()->Vessamo_DataSourceFile_TB->setText(text);
         wizard->typeForm()->OKButton->click();
         EXPECT_EQ(dialogs.messages, QList<TestDialogs::Shown>{refusal("Select a Valid Data Source file")});
+        EXPECT_EQ(dialogs.messageOwners.last(), wizard->typeForm());
         EXPECT_EQ(visibleSteps(), QList<Step>{Step::Type});
         EXPECT_TRUE(wizard->choices().DataSourceFile.isEmpty());
         EXPECT_FALSE(wizard->choices().Connection->isOpen());
@@ -50,6 +51,12 @@ TEST_F(WizardTest, BrowseSetsThePickedFileAndACancelShowsThePreviousPick)
     type->Vessamo_DataSourceBrowser->click();
     EXPECT_EQ(type->Vessamo_DataSourceFile_TB->text(), database);
     EXPECT_EQ(wizard->choices().PickedFile, database);
+
+    // The picker opens over the window, in the folder of the path the box shows: the current
+    // folder for an empty box or a bare name.
+    const QString here = QDir::currentPath();
+    EXPECT_EQ(dialogs.fileStartFolders, (QStringList{dir.path(), here, here}));
+    EXPECT_EQ(dialogs.pickerOwners, (QList<QWidget*>{type, type, type}));
 }
 
 TEST_F(WizardTest, AFileThatIsNoDatabaseIsReportedAndTheUserStaysOnTheFirstWindow)

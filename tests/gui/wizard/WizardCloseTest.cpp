@@ -62,12 +62,23 @@ TEST_P(WizardCloseTest, NoKeepsEverythingAndYesEndsTheProgram)
     ASSERT_TRUE(wizard->choices().Connection);
     EXPECT_EQ(wizard->choices().Connection->isOpen(), wasOpen);
 
-    // The title-bar close box asks the same question.
+    // The title-bar close box asks the same question, and so does Esc on a wizard window.
     dialogs.answers = {false};
     wizard->window(c.step)->close();
     EXPECT_EQ(dialogs.questions.size(), 2);
     EXPECT_EQ(dialogs.questions.last(), (TestDialogs::Shown{"Are you Sure?", "Close Cartolin"}));
     EXPECT_EQ(visibleSteps(), QList<Step>{c.step});
+    if (c.step != Step::Main) {
+        dialogs.answers = {false};
+        pressKey(*wizard->window(c.step), Qt::Key_Escape);
+        EXPECT_EQ(dialogs.questions.size(), 3);
+        EXPECT_EQ(visibleSteps(), QList<Step>{c.step});
+    }
+    // Asked over the window, with No as the answer a stray Return gives.
+    for (QWidget* owner : dialogs.questionOwners)
+        EXPECT_EQ(owner, wizard->window(c.step));
+    for (Dialogs::Preset preset : dialogs.presets)
+        EXPECT_EQ(preset, Dialogs::Preset::No);
 
     dialogs.answers = {true};
     closeButton(c.step)->click();

@@ -16,6 +16,7 @@
 #include "wizard/Wizard.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
@@ -28,8 +29,8 @@ namespace cartolin::test {
 using Step = Wizard::Step;
 using State = Wizard::State;
 
-// A wizard on a fresh copy of the fixture database, with the folders of a run in a temporary
-// folder (made by the run, as the suggested folders under the home folder are).
+// A wizard on a fresh copy of the fixture database, with the folders of a run made beforehand in
+// a temporary folder.
 class WizardTest : public ::testing::Test {
   protected:
     void SetUp() override
@@ -47,7 +48,8 @@ class WizardTest : public ::testing::Test {
     void start(const QString& dataSource = {})
     {
         defaults = {dataSource.isEmpty() ? database : dataSource, dir.filePath(QStringLiteral("Shapes")),
-                    dir.filePath(QStringLiteral("Templates")), true};
+                    dir.filePath(QStringLiteral("Templates"))};
+        ASSERT_TRUE(QDir().mkpath(defaults.shapeFolder) && QDir().mkpath(defaults.templatesFolder));
         wizard = std::make_unique<Wizard>(dialogs, defaults, [this] { ++quits; });
         wizard->start();
     }

@@ -91,7 +91,8 @@ TEST_F(WizardTest, CampaignWalkFromTheFirstWindowToShapeFiles)
     QList<bool> enabledDuringRun;
     dialogs.onInform = [&](const QString&) {
         enabledDuringRun << (main->Command1->isEnabled() || main->Back_CB->isEnabled() ||
-                             main->CancelButton->isEnabled() || main->MilitaryCoordinates_OB->isEnabled() ||
+                             main->CancelButton->isEnabled() || main->ShapeBrowser1->isEnabled() ||
+                             main->ShapeBrowser2->isEnabled() || main->MilitaryCoordinates_OB->isEnabled() ||
                              main->NormalCoordinates_OB->isEnabled());
         main->close();
         EXPECT_TRUE(main->isVisible());
@@ -106,6 +107,8 @@ TEST_F(WizardTest, CampaignWalkFromTheFirstWindowToShapeFiles)
               (QList<TestDialogs::Shown>{{"Add Shape File(s) " + files + " to Vessamo Database?", "Add to Database"}}));
     EXPECT_FALSE(enabledDuringRun.isEmpty());
     EXPECT_FALSE(enabledDuringRun.contains(true));
+    for (QWidget* owner : dialogs.messageOwners + dialogs.questionOwners)
+        EXPECT_EQ(owner, main);
     EXPECT_EQ(shapeFiles(QDir(dir.filePath("Shapes")), {"MM090424", "MM130224", "MM160124"}), QStringList{});
     EXPECT_EQ(templateFiles(QDir(dir.filePath("Templates")), {"MM090424", "MM130224", "MM160124"}), QStringList{});
     EXPECT_EQ(main->panel(1)->text(), QStringLiteral("Shape file(s) Created."));
@@ -165,6 +168,33 @@ TEST_F(WizardTest, ParameterWalkWithSeveralPromotersRegistersTheShapes)
     EXPECT_EQ(templateFiles(QDir(dir.filePath("Templates")), {"pH", "Turb"}), QStringList{});
     EXPECT_TRUE(wizard->hasEnded());
     EXPECT_EQ(countRows("Shapes"), 5);
+}
+
+// An Access file read as a working copy cannot record shapes: no question that would be refused,
+// but the run's last message says why and how to make a file that can.
+TEST_F(WizardTest, AnAccessWorkingCopyIsNotOfferedRegistration)
+{
+    const QString access = dir.filePath("brinestore.mdb");
+    ASSERT_TRUE(QFile::copy(testDataPath("brinestore-small.mdb"), access));
+    start(access);
+    nextOnType(true);
+    pickSystem(QStringLiteral("Ria de São Tomé"));
+    pickPromoters({QStringLiteral("TARVOSEL")});
+    TwoListPicker* parameters = wizard->parameterForm()->Frame1;
+    ASSERT_GT(parameters->List1->count(), 0);
+    selectEntries(*parameters->List1, {parameters->List1->item(0)->text()});
+    parameters->AddButton->click();
+    wizard->parameterForm()->Command1->click();
+    ASSERT_EQ(visibleSteps(), QList<Step>{Step::Main});
+
+    dialogs.answers = {true};
+    wizard->mainWindow()->Command1->click();
+    EXPECT_TRUE(dialogs.questions.isEmpty());
+    ASSERT_EQ(dialogs.messages.size(), 2);
+    EXPECT_TRUE(dialogs.messages[0].text.endsWith("created with success")) << dialogs.messages[0].text.toStdString();
+    EXPECT_TRUE(dialogs.messages[1].text.contains("cartolin-cli convert")) << dialogs.messages[1].text.toStdString();
+    EXPECT_TRUE(dialogs.messages[1].text.contains(access)) << dialogs.messages[1].text.toStdString();
+    EXPECT_TRUE(wizard->hasEnded());
 }
 
 TEST_F(WizardTest, ARunThatStopsEndsTheProgramAfterItsMessage)
