@@ -35,7 +35,8 @@ campaign type (kind campaign, exactly one promoter), or one per parameter (kind 
 Repeated options keep their order. Beside each shapefile go a .prj naming its coordinate system
 (--crs, any code PROJ knows) and a MapServer map file NAME.map. --register yes records the shapes in the database's catalogue;
 --replace answers the question asked before an existing entry is replaced (ask reads y/n).
---quiet leaves out the progress line and the warnings.
+--quiet leaves out the progress line and the warnings about missing values; characters written
+as '?' and numbers written as '*' are always reported.
 Exit status: 0 done, 1 a choice was refused or the run stopped, 2 wrong usage.
 )";
 

@@ -144,6 +144,11 @@ void TerminalFrontEnd::showWarning(const QString& text)
         writeLine(err_, text);
 }
 
+void TerminalFrontEnd::showLossWarning(const QString& text)
+{
+    writeLine(err_, text);
+}
+
 bool TerminalFrontEnd::askYesNo(const QString& text, const QString& title)
 {
     Answer answer = Answer::No;

@@ -34,6 +34,8 @@ class TerminalFrontEnd : public FrontEnd {
     void inform(const QString& text, const QString& title) override;
     bool askYesNo(const QString& text, const QString& title) override;
     void showWarning(const QString& text) override;
+    // Data changed on its way into the files is told even with --quiet.
+    void showLossWarning(const QString& text) override;
     void breathe() override;
     void endProgram() override;
 

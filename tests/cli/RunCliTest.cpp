@@ -113,6 +113,17 @@ TEST_F(RunCli, RealJobReportsOnStdoutAndTalksOnStderr)
     ASSERT_EQ(quiet.exitCode, 0);
     EXPECT_EQ(quiet.out, run.out);
     EXPECT_TRUE(quiet.err.isEmpty()) << quiet.err.toStdString();
+
+    // Data changed on its way into the files is told even then.
+    {
+        Database db;
+        db.open(database);
+        db.execute({QStringLiteral("UPDATE Pontos SET Nome = ?"), {QStringLiteral("Ponte \u2603")}, QStringLiteral("test")});
+    }
+    const Outcome lossy = runCli(parameterJob() << QStringLiteral("--quiet"));
+    ASSERT_EQ(lossy.exitCode, 0) << lossy.err.toStdString();
+    EXPECT_TRUE(lossy.err.contains(QStringLiteral("written as '?'"))) << lossy.err.toStdString();
+    EXPECT_FALSE(lossy.err.contains(QStringLiteral("null fields"))) << lossy.err.toStdString();
 }
 
 TEST_F(RunCli, RepeatedDaysKeepTheirOrderAndRegistrationFollowsTheOptions)

@@ -12,6 +12,7 @@
 #include "ui/Pickers.h"
 #include "ui/Twips.h"
 
+#include <QDir>
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QGroupBox>

@@ -84,8 +84,7 @@ class PreviewWindowTest : public ::testing::Test {
 
     MainWindow& openMain()
     {
-        defaults = {QString(), dir.filePath(QStringLiteral("Shapes")), dir.filePath(QStringLiteral("Templates")),
-                    false};
+        defaults = {QString(), dir.filePath(QStringLiteral("Shapes")), dir.filePath(QStringLiteral("Templates"))};
         choices.ShapeKind = kindParameter();
         choices.ShapeCount = 1;
         choices.ParameterIDs = {QStringLiteral("Temp")};
