@@ -272,9 +272,27 @@ void MainWindow::breathe()
 
 void MainWindow::endProgram()
 {
+    // Inside a run the end waits for its outcome: a completed run first offers its shapes.
+    if (running_)
+        endAsked_ = true;
+    else
+        endWhenPreviewsClose();
+}
+
+void MainWindow::endWhenPreviewsClose()
+{
     if (PreviewWindow::openCount() > 0)
         setStatusText(1, QStringLiteral("Close previews to end."));
     afterPreviewsClose(this, [this] { emit endRequested(); });
+}
+
+// The shapes are written: the list opens any of them in a preview, and Close ends the program.
+void MainWindow::offerPreviews()
+{
+    reviewing_ = true;
+    running_ = false;
+    CancelButton->setEnabled(true);
+    List1->setToolTip(QStringLiteral("Double-click a shape to preview it."));
 }
 
 void MainWindow::setRunning(bool running)
@@ -323,7 +341,7 @@ bool MainWindow::makeMissingFolders()
 
 void MainWindow::createShapeFiles()
 {
-    if (running_ || !makeMissingFolders())
+    if (running_ || reviewing_ || !makeMissingFolders())
         return;
     RunInputs inputs;
     inputs.shapeFolder = ShapeFolder_TB[0]->text();
@@ -335,10 +353,19 @@ void MainWindow::createShapeFiles()
     setRunning(true);
     heldLosses_.clear();
     sinceBreath_.invalidate();
-    // A run that starts ends the program itself (endProgram); one that does not start leaves
-    // the window as it was.
-    if (runShapes(choices_, inputs, *this) == RunOutcome::NotStarted)
+    // A run that does not start leaves the window as it was; one that stops ends the program; one
+    // that completes leaves its shapes to preview until Close.
+    endAsked_ = false;
+    const RunOutcome outcome = runShapes(choices_, inputs, *this);
+    if (outcome == RunOutcome::NotStarted) {
         setRunning(false);
+    } else if (outcome == RunOutcome::Completed) {
+        offerPreviews();
+    } else {
+        running_ = false;
+        if (endAsked_)
+            endWhenPreviewsClose();
+    }
 }
 
 void MainWindow::browseShapeFolder()

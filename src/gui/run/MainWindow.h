@@ -61,6 +61,8 @@ class MainWindow : public FormWindow, public FrontEnd {
     void MoveProgressBarIntoPanel(QProgressBar* pb, QStatusBar* sb, int pnlIndex);
 
     bool isRunning() const { return running_; }
+    // After a completed run the window stays for previews of its shapes until Close.
+    bool isReviewing() const { return reviewing_; }
     // The open warning window, if any.
     WarningWindow* warningWindow() const;
     AboutWindow* aboutWindow() const;
@@ -92,6 +94,8 @@ class MainWindow : public FormWindow, public FrontEnd {
   private:
     QProgressBar* progressBar(Bar bar) const;
     void setRunning(bool running);
+    void offerPreviews();
+    void endWhenPreviewsClose();
     bool makeMissingFolders();
 
     Choices& choices_;
@@ -99,6 +103,8 @@ class MainWindow : public FormWindow, public FrontEnd {
     Defaults defaults_;
     std::array<QLabel*, 5> panels_{};
     bool running_ = false;
+    bool reviewing_ = false;
+    bool endAsked_ = false;
     QElapsedTimer sinceBreath_;
     QPointer<WarningWindow> warning_;
     QPointer<AboutWindow> about_;

@@ -3,6 +3,7 @@
 #include "choices/Error.h"
 #include "choices/ShapeKinds.h"
 #include "run/MainWindow.h"
+#include "run/PreviewWindow.h"
 #include "run/WarningWindow.h"
 #include "ui/AboutWindow.h"
 #include "ui/Dialogs.h"
@@ -14,6 +15,7 @@
 #include "wizard/SystemForm.h"
 #include "wizard/TypeForm.h"
 
+#include <QApplication>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -352,6 +354,15 @@ void Wizard::close(Step step)
     // A run in progress cannot be interrupted: it ends the program itself when it is done.
     if (step == Step::Main && mainWindow()->isRunning())
         return;
+    // After a completed run there is nothing left to lose: Close ends at once, previews with it.
+    if (step == Step::Main && mainWindow()->isReviewing()) {
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (auto* preview = qobject_cast<PreviewWindow*>(top))
+                preview->close();
+        releaseConnection();
+        endProgram();
+        return;
+    }
     // No is the button a stray Return presses: the question ends the program.
     if (!dialogs_.askYesNo(window(step), QStringLiteral("Are you Sure?"), QStringLiteral("Close Cartolin"),
                            Dialogs::Preset::No))

@@ -144,7 +144,8 @@ TEST_F(EndOfRunBoxes, AWholeRunEndsWithItsReportAndQuestionWhileWarningWindowsCo
         EXPECT_FALSE(box.browseEnabled);
     }
     EXPECT_TRUE(seen[1].presetYes);
-    EXPECT_EQ(ends, 1);
+    EXPECT_TRUE(main->isReviewing()); // the completed run stays for its previews
+    EXPECT_EQ(ends, 0);
     EXPECT_EQ(registeredShapes(), before + 1);
     EXPECT_TRUE(QFile::exists(QDir(defaults.shapeFolder).filePath(QStringLiteral("PO4.shp"))));
 }

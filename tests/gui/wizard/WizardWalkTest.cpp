@@ -3,6 +3,8 @@
 #include "WizardTestSupport.h"
 
 #include "choices/ShapeKinds.h"
+#include "run/MainWindow.h"
+#include "run/PreviewWindow.h"
 
 #include <QFile>
 #include <QLabel>
@@ -113,7 +115,16 @@ TEST_F(WizardTest, CampaignWalkFromTheFirstWindowToShapeFiles)
     EXPECT_EQ(templateFiles(QDir(dir.filePath("Templates")), {"MM090424", "MM130224", "MM160124"}), QStringList{});
     EXPECT_EQ(main->panel(1)->text(), QStringLiteral("Shape file(s) Created."));
 
-    // The run ends the program: every window closed, the connection closed, nothing registered.
+    // The completed run stays to preview its shapes: only Close is left, and it ends at once, with
+    // every window closed, the connection closed and nothing registered.
+    EXPECT_FALSE(wizard->hasEnded());
+    EXPECT_TRUE(main->isVisible());
+    EXPECT_TRUE(main->isReviewing());
+    EXPECT_TRUE(main->CancelButton->isEnabled());
+    EXPECT_FALSE(main->Command1->isEnabled());
+    EXPECT_FALSE(main->Back_CB->isEnabled());
+    main->CancelButton->click();
+    EXPECT_TRUE(dialogs.questions.size() == 1); // no "Are you Sure?" after the work is done
     EXPECT_TRUE(wizard->hasEnded());
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(visibleSteps(), QList<Step>{});
@@ -166,8 +177,16 @@ TEST_F(WizardTest, ParameterWalkWithSeveralPromotersRegistersTheShapes)
     EXPECT_EQ(choices.CoordinateType, QStringLiteral("Normal"));
     EXPECT_EQ(shapeFiles(QDir(dir.filePath("Shapes")), {"pH", "Turb"}), QStringList{});
     EXPECT_EQ(templateFiles(QDir(dir.filePath("Templates")), {"pH", "Turb"}), QStringList{});
-    EXPECT_TRUE(wizard->hasEnded());
     EXPECT_EQ(countRows("Shapes"), 5);
+
+    // The shapes of the run open in previews; Close ends the program and takes them along.
+    ASSERT_TRUE(main->isReviewing());
+    emit main->List1->itemDoubleClicked(main->List1->item(1));
+    EXPECT_EQ(PreviewWindow::openCount(), 1);
+    main->CancelButton->click();
+    EXPECT_TRUE(wizard->hasEnded());
+    settle();
+    EXPECT_EQ(PreviewWindow::openCount(), 0);
 }
 
 // An Access file read as a working copy cannot record shapes: no question that would be refused,
@@ -194,7 +213,7 @@ TEST_F(WizardTest, AnAccessWorkingCopyIsNotOfferedRegistration)
     EXPECT_TRUE(dialogs.messages[0].text.endsWith("created with success")) << dialogs.messages[0].text.toStdString();
     EXPECT_TRUE(dialogs.messages[1].text.contains("cartolin-cli convert")) << dialogs.messages[1].text.toStdString();
     EXPECT_TRUE(dialogs.messages[1].text.contains(access)) << dialogs.messages[1].text.toStdString();
-    EXPECT_TRUE(wizard->hasEnded());
+    EXPECT_TRUE(wizard->mainWindow()->isReviewing());
 }
 
 TEST_F(WizardTest, ARunThatStopsEndsTheProgramAfterItsMessage)
@@ -271,6 +290,7 @@ TEST_F(WizardTest, BothKindsOnTheBundledSampleDatabase)
         EXPECT_EQ(dialogs.questions.last().title, QStringLiteral("Add to Database"));
         EXPECT_EQ(shapeFiles(QDir(dir.filePath("Shapes")), {name}), QStringList{});
         EXPECT_EQ(templateFiles(QDir(dir.filePath("Templates")), {name}), QStringList{});
+        wizard->mainWindow()->CancelButton->click();
         EXPECT_TRUE(wizard->hasEnded());
         wizard.reset();
         settle();
