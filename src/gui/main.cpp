@@ -9,6 +9,7 @@
 #include "wizard/Wizard.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QStandardPaths>
 
 int main(int argc, char** argv)
@@ -16,6 +17,12 @@ int main(int argc, char** argv)
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Cartolin"));
     QApplication::setApplicationVersion(QStringLiteral(CARTOLIN_VERSION));
+    // The title bars show the program's own icon, and desktops match its windows to its menu entry.
+    QIcon icon;
+    for (const int size : {48, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/cartolin-%1.png").arg(size));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("cartolin"));
 
     cartolin::QtDialogs dialogs;
     if (QApplication::arguments().contains(QStringLiteral("--sf-test"))) {
