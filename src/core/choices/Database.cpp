@@ -91,6 +91,13 @@ QStringList Database::requiredTables()
 void Database::open(const QString& source, const std::function<void(int, int)>& progress)
 {
     close();
+    // A pipe or a device would be opened and read like a file, and a pipe with no writer blocks
+    // that for ever: only regular files (or links to them) are data sources.
+    if (const QFileInfo info(source);
+        !isPostgresUri(source) && !source.isEmpty() && info.exists() && !info.isDir() && !info.isFile())
+        throw Error(QStringLiteral("Cannot open the database '%1': it is not a regular file but a pipe, a device or "
+                                   "a socket.")
+                        .arg(source));
     if (isPostgresUri(source))
         openPostgres(*this, source);
     else if (looksLikeAccessFile(source))
