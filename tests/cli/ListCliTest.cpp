@@ -106,4 +106,42 @@ TEST_F(ListCli, WrongRequestsAreRefused)
     }
 }
 
+// An unknown name is an error that names it; a known name with nothing to list is an empty list.
+TEST_F(ListCli, UnknownNamesAreNamedAndKnownOnesMayListNothing)
+{
+    const QString promoter = QStringLiteral("--promoter");
+    const QString type = QStringLiteral("--campaign-type");
+    struct Case {
+        QStringList args;
+        int exitCode;
+        QString said; // on stderr, or nothing
+    };
+    for (const Case& c : {
+             Case{{QStringLiteral("days"), promoter, QStringLiteral("TARVOSEL"), type, QStringLiteral("nope")},
+                  1,
+                  QStringLiteral("cartolin-cli: there is no campaign type 'nope' in the database\n")},
+             Case{{QStringLiteral("days"), promoter, QStringLiteral("nope"), type, QStringLiteral("Qualidade Balnear")},
+                  1,
+                  QStringLiteral("cartolin-cli: there is no promoter 'nope' in the database\n")},
+             Case{{QStringLiteral("campaign-types"), promoter, QStringLiteral("nope")},
+                  1,
+                  QStringLiteral("cartolin-cli: there is no promoter 'nope' in the database\n")},
+             Case{
+                 {QStringLiteral("parameters"), promoter, QStringLiteral("TARVOSEL"), promoter, QStringLiteral("nope")},
+                 1,
+                 QStringLiteral("cartolin-cli: there is no promoter 'nope' in the database\n")},
+             // TARVOSEL runs no bathing-water campaigns: a known name, nothing to list.
+             Case{{QStringLiteral("days"), promoter, QStringLiteral("TARVOSEL"), type,
+                   QStringLiteral("Qualidade Balnear")},
+                  0,
+                  {}},
+         }) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const Listing result = list(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.err.toStdString(), c.said.toStdString());
+        EXPECT_TRUE(result.out.isEmpty());
+    }
+}
+
 } // namespace
