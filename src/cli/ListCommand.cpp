@@ -122,8 +122,10 @@ int list(const QStringList& args)
             options.isSet(QStringLiteral("promoter")))
             options.usage(QStringLiteral("--promoter does not narrow %1").arg(what));
 
+        const QString source = options.required(QStringLiteral("database"));
+        warnOfPasswordsIn({source}, QStringLiteral("--database"));
         Database db;
-        db.open(options.required(QStringLiteral("database")));
+        db.open(source);
         const QStringList lines = entries(what, options, db);
         QTextStream out(stdout);
         for (const QString& line : lines)

@@ -203,6 +203,7 @@ int run(const QStringList& args)
         printError(error.message);
         return 2;
     }
+    warnOfPasswordsIn({request.database}, QStringLiteral("--database"));
 
     TerminalFrontEnd ui(request.terminal);
     Choices choices;

@@ -1,5 +1,6 @@
 // cartolin-cli list: the entries the wizard's windows would offer, one a line.
 #include "TestDatabases.h"
+#include "TestHelpers.h"
 
 #include "choices/Database.h"
 #include "wizard/WizardQueries.h"
@@ -141,6 +142,42 @@ TEST_F(ListCli, UnknownNamesAreNamedAndKnownOnesMayListNothing)
         EXPECT_EQ(result.exitCode, c.exitCode);
         EXPECT_EQ(result.err.toStdString(), c.said.toStdString());
         EXPECT_TRUE(result.out.isEmpty());
+    }
+}
+
+// A password in --database is visible to every user of the machine: the command says so once,
+// and shows the password nowhere.
+TEST(DatabaseArgument, APasswordOnTheCommandLineIsWarnedOfOnce)
+{
+    const QString warning = QStringLiteral(
+        "cartolin-cli: warning: the password written in --database can be read by other users of this machine (in "
+        "the list of processes); give it in PGPASSWORD or in the password file ~/.pgpass instead\n");
+    struct Case {
+        QStringList args;
+        bool warned;
+    };
+    // Port 1 on loopback refuses at once: each command fails after its warning.
+    const QString withPassword = QStringLiteral("postgresql://ana:Zq7K@127.0.0.1:1/db?connect_timeout=2");
+    const QString inParameter = QStringLiteral("postgresql://ana@127.0.0.1:1/db?pass%77ord=Zq7K");
+    const QString without = QStringLiteral("postgresql://ana@127.0.0.1:1/db");
+    for (const Case& c : {
+             Case{{QStringLiteral("list"), QStringLiteral("systems"), QStringLiteral("--database"), withPassword},
+                  true},
+             Case{{QStringLiteral("list"), QStringLiteral("systems"), QStringLiteral("--database"), inParameter}, true},
+             Case{{QStringLiteral("list"), QStringLiteral("systems"), QStringLiteral("--database"), without}, false},
+             Case{{QStringLiteral("run"), QStringLiteral("--database"), withPassword, QStringLiteral("--kind"),
+                   QStringLiteral("parameter"), QStringLiteral("--system"), QStringLiteral("S"),
+                   QStringLiteral("--promoter"), QStringLiteral("P"), QStringLiteral("--parameter"),
+                   QStringLiteral("Temp"), QStringLiteral("--shape-folder"), QStringLiteral("/tmp"),
+                   QStringLiteral("--templates-folder"), QStringLiteral("/tmp")},
+                  true},
+         }) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const test::CliOutcome outcome = test::runCli(c.args);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.err.startsWith(warning), c.warned) << outcome.err.toStdString();
+        EXPECT_EQ(outcome.err.count(QStringLiteral("warning:")), c.warned ? 1 : 0);
+        EXPECT_FALSE(outcome.err.contains(QStringLiteral("Zq7K")) || outcome.out.contains(QStringLiteral("Zq7K")));
     }
 }
 

@@ -362,3 +362,29 @@ TEST_F(GatheringRun, PostgresShapesAreReadFromOneReadOnlySnapshot)
         choices.Connection->close();
     }
 }
+
+// The server goes away in the middle of a shape: the run stops with a message, nothing waits.
+TEST_F(GatheringRun, LosingThePostgresServerStopsTheShapeWithAMessage)
+{
+    const QString server = qEnvironmentVariable("CARTOLIN_TEST_PG_URI");
+    if (server.isEmpty())
+        GTEST_SKIP() << "CARTOLIN_TEST_PG_URI is not set: no PostgreSQL server to test against";
+    const ScratchPostgresDatabase own(server);
+    convertDatabase(path, own.uri());
+    path = own.uri();
+    parameters(kRiaSaoTome, {"TARVOSEL"}, {"Cond"}, {"Condutividade elétrica"});
+
+    ChangingFrontEnd changing;
+    changing.afterCount = [&] {
+        Database other;
+        other.open(own.uri());
+        other.execute({QStringLiteral("SELECT pg_terminate_backend(pid) FROM pg_stat_activity WHERE datname = ? AND "
+                                      "pid <> pg_backend_pid()"),
+                       {own.name()},
+                       QStringLiteral("ending the run's connection")});
+    };
+    const QString message = errorOf([&] { ReadShapeData(1, choices, table, changing); });
+    EXPECT_TRUE(message.startsWith(QStringLiteral("The database refused a statement while reading the ")))
+        << message.toStdString();
+    choices.Connection->close();
+}
