@@ -146,6 +146,18 @@ void Database::openSqlite(const QString& path)
                 damage = QStringLiteral("the file cannot be read");
         }
     }
+    // A damaged page is not always met by the statements of a run, and some damage reads as
+    // fewer rows rather than as an error: every page is checked once, here (about a fifth of a
+    // second for 12 MB).
+    if (damage.isEmpty()) {
+        QSqlQuery check(db);
+        if (!check.exec(QStringLiteral("PRAGMA quick_check(1)")))
+            damage = check.lastError().text().trimmed();
+        else if (check.next() && check.value(0).toString() != QLatin1String("ok"))
+            damage = QStringLiteral("the file is damaged (%1)").arg(check.value(0).toString().simplified());
+        if (damage.isEmpty() && check.lastError().isValid())
+            damage = check.lastError().text().trimmed();
+    }
     if (!damage.isEmpty()) {
         db.close();
         db = QSqlDatabase();
