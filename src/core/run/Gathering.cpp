@@ -16,7 +16,6 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <cmath>
-#include <functional>
 #include <optional>
 #include <vector>
 
@@ -95,7 +94,7 @@ Id idOf(const QVariant& value, QLatin1String table, QLatin1String column)
 
 // A measured number, which must be finite: an infinite coordinate or value would spoil the
 // shape's extent and every sum made from it. what names the row and column for the message.
-double finiteNumber(const QVariant& value, int decimals, const std::function<QString()>& what)
+template <class What> double finiteNumber(const QVariant& value, int decimals, const What& what)
 {
     if (const std::optional<double> number = readFiniteNumber(value, decimals))
         return *number;

@@ -354,10 +354,10 @@ TEST_F(GatheringRun, PostgresShapesAreReadFromOneReadOnlySnapshot)
 
         {
             const ReadSnapshot snapshot(*choices.Connection);
-            EXPECT_TRUE(errorOf([&] {
-                            choices.Connection->execute(
-                                {QStringLiteral("DELETE FROM Analises"), {}, QStringLiteral("writing while reading")});
-                        }).contains(QStringLiteral("read-only transaction")));
+            QSqlQuery write(choices.Connection->handle());
+            EXPECT_FALSE(write.exec(QStringLiteral("DELETE FROM Analises")));
+            EXPECT_TRUE(write.lastError().text().contains(QStringLiteral("read-only transaction")))
+                << write.lastError().text().toStdString();
         }
         choices.Connection->close();
     }
