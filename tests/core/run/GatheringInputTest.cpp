@@ -82,6 +82,11 @@ struct Change {
     QStringList statements;
 };
 
+void PrintTo(const Change& change, std::ostream* out)
+{
+    *out << change.name;
+}
+
 const Change kDeletions[] = {
     {"CampaignSampleDeleted",
      true,
