@@ -887,6 +887,7 @@ bool militaryCoordinates(const Choices& choices)
 void BuildFieldLists(int n, const Choices& choices, ShapeTable& table, int campaignTypeId, int promoterId)
 {
     Database& db = connectionOf(choices);
+    const ReadSnapshot snapshot(db); // the analyses and the parameters they name, as of one moment
     if (choices.ShapeKind == kindParameter()) {
         layoutParameter(db, n, choices, table);
     } else if (choices.ShapeKind == kindCampaign()) {
