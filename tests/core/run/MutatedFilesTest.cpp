@@ -48,13 +48,17 @@ class Watchdog {
         : thread_([this] {
               std::unique_lock lock(mutex_);
               while (!stopping_) {
-                  if (armed_ && wake_.wait_until(lock, deadline_) == std::cv_status::timeout && armed_ &&
-                      std::chrono::steady_clock::now() >= deadline_) {
+                  if (!armed_) {
+                      wake_.wait(lock, [this] { return armed_ || stopping_; });
+                      continue;
+                  }
+                  const auto deadline = deadline_;
+                  // Wakes when the case ends, another begins or the watch stops; else it hangs.
+                  if (!wake_.wait_until(lock, deadline,
+                                        [&] { return !armed_ || stopping_ || deadline_ != deadline; })) {
                       std::fprintf(stderr, "The damaged-file case '%s' hangs.\n", name_.c_str());
                       std::abort();
                   }
-                  if (!armed_)
-                      wake_.wait(lock);
               }
           })
     {
