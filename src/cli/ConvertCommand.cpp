@@ -99,6 +99,7 @@ int convert(const QStringList& args)
             options.usage(QStringLiteral("Access files are only read: the TARGET must be a new SQLite file or a "
                                          "postgresql:// URI"));
 
+        warnOfPasswordsIn({source, target}, QStringLiteral("the SOURCE or TARGET"));
         ProgressLine progress(!options.isSet(QStringLiteral("quiet")) && isatty(fileno(stderr)));
         const qint64 rows = convertDatabase(source, target, [&](qint64 done, qint64 total, const QString& phase) {
             progress.show(done, total, phase);

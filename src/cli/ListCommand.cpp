@@ -3,6 +3,7 @@
 
 #include "choices/Database.h"
 #include "choices/Error.h"
+#include "choices/Schema.h"
 #include "wizard/WizardQueries.h"
 
 #include <QTextStream>
@@ -37,6 +38,17 @@ QString onePromoter(const CommandOptions& options)
     return promoters.first();
 }
 
+// Refuses a name that the table does not hold, so that a mistyped name is not taken for a name
+// with nothing to list.
+void requireName(Database& db, QLatin1String table, const QString& what, const QString& name)
+{
+    Result count = db.execute({QStringLiteral("SELECT COUNT(*) FROM %1 WHERE Nome = ?").arg(table),
+                               {name},
+                               QStringLiteral("looking up the %1 '%2'").arg(what, name)});
+    if (count.column(0).toLongLong() == 0)
+        throw RefusedError{QStringLiteral("there is no %1 '%2' in the database").arg(what, name)};
+}
+
 QStringList entries(const QString& what, const CommandOptions& options, Database& db)
 {
     if (what == QLatin1String("systems"))
@@ -52,6 +64,12 @@ QStringList entries(const QString& what, const CommandOptions& options, Database
     if (promoters.isEmpty())
         options.usage(QStringLiteral("--promoter is required for %1").arg(what));
     refuseRepeats(promoters, QStringLiteral("promoter"), kCommand);
+    if (what != QLatin1String("parameters") && promoters.size() != 1)
+        options.usage(QStringLiteral("exactly one --promoter is needed"));
+    if (what == QLatin1String("days") && !options.isSet(QStringLiteral("campaign-type")))
+        options.usage(QStringLiteral("--campaign-type is required"));
+    for (const QString& promoter : promoters)
+        requireName(db, table::Promotores, QStringLiteral("promoter"), promoter);
     if (options.isSet(QStringLiteral("system"))) {
         const QString system = options.value(QStringLiteral("system"));
         const QStringList ofSystem = listPromoters(db, system);
@@ -67,6 +85,7 @@ QStringList entries(const QString& what, const CommandOptions& options, Database
     } else if (what == QLatin1String("days")) {
         const QString promoter = onePromoter(options);
         const QString campaignType = options.required(QStringLiteral("campaign-type"));
+        requireName(db, table::TiposCampanha, QStringLiteral("campaign type"), campaignType);
         for (const QDate& day : listDays(db, campaignType, promoter))
             lines << day.toString(QStringLiteral("yyyy-MM-dd"));
     } else {
@@ -103,8 +122,10 @@ int list(const QStringList& args)
             options.isSet(QStringLiteral("promoter")))
             options.usage(QStringLiteral("--promoter does not narrow %1").arg(what));
 
+        const QString source = options.required(QStringLiteral("database"));
+        warnOfPasswordsIn({source}, QStringLiteral("--database"));
         Database db;
-        db.open(options.required(QStringLiteral("database")));
+        db.open(source);
         const QStringList lines = entries(what, options, db);
         QTextStream out(stdout);
         for (const QString& line : lines)

@@ -1,4 +1,5 @@
 #include "Commands.h"
+#include "OptionParsing.h"
 
 #include "choices/Database.h"
 #include "choices/Error.h"
@@ -26,6 +27,8 @@ PATH must not exist. On success one line tells what was made.
 Exit status: 0 done, 1 the database could not be made, 2 wrong usage.
 )";
 
+const QString kCommand = QStringLiteral("make-sample");
+
 bool readScale(const QString& text, int& scale)
 {
     bool ok = false;
@@ -42,55 +45,31 @@ qint64 countRows(cartolin::Database& db, const QString& table)
 
 } // namespace
 
-int cartolin::cli::makeSample(const QStringList& args)
+namespace cartolin::cli {
+
+int makeSample(const QStringList& args)
 {
+    if (wantsHelp(args)) {
+        std::fputs(kMakeSampleUsage, stdout);
+        return 0;
+    }
     QString path;
     int scale = 1;
-    bool optionsEnded = false;
-    for (qsizetype i = 0; i < args.size(); ++i) {
-        const QString& arg = args.at(i);
-        if (!optionsEnded && (arg == QLatin1String("-h") || arg == QLatin1String("--help"))) {
-            std::fputs(kMakeSampleUsage, stdout);
-            return 0;
-        }
-        if (!optionsEnded && (arg == QLatin1String("--scale") || arg.startsWith(QLatin1String("--scale=")))) {
-            QString value;
-            if (arg.contains(u'='))
-                value = arg.section(u'=', 1);
-            else if (i + 1 < args.size())
-                value = args.at(++i);
-            else {
-                printError(QStringLiteral("--scale needs a number (see make-sample --help)"));
-                return 2;
-            }
-            if (!readScale(value, scale)) {
-                printError(QStringLiteral("--scale takes a whole number from 1 to %1, not '%2'")
-                               .arg(kMaxSampleScale)
-                               .arg(value));
-                return 2;
-            }
-            continue;
-        }
-        if (!optionsEnded && arg == QLatin1String("--")) {
-            optionsEnded = true;
-            continue;
-        }
-        if (!optionsEnded && arg.startsWith(u'-') && arg.size() > 1) {
-            printError(QStringLiteral("make-sample has no option '%1' (see make-sample --help)").arg(arg));
-            return 2;
-        }
-        if (!path.isEmpty()) {
-            printError(QStringLiteral("make-sample takes one PATH, not also '%1' (see make-sample --help)").arg(arg));
-            return 2;
-        }
-        path = arg;
-        if (path.isEmpty()) {
-            printError(QStringLiteral("make-sample needs a non-empty PATH (see make-sample --help)"));
-            return 2;
-        }
-    }
-    if (path.isEmpty()) {
-        printError(QStringLiteral("make-sample needs the PATH of the database to make (see make-sample --help)"));
+    try {
+        const CommandOptions options(kCommand, {{QStringLiteral("scale"), true, false}}, args);
+        if (options.positional().isEmpty())
+            options.usage(QStringLiteral("the PATH of the database to make is needed"));
+        if (options.positional().size() > 1)
+            options.usage(QStringLiteral("one PATH is taken, not also '%1'").arg(options.positional().at(1)));
+        path = options.positional().first();
+        if (path.isEmpty())
+            options.usage(QStringLiteral("the PATH may not be empty"));
+        if (options.isSet(QStringLiteral("scale")) && !readScale(options.value(QStringLiteral("scale")), scale))
+            options.usage(QStringLiteral("--scale takes a whole number from 1 to %1, not '%2'")
+                              .arg(kMaxSampleScale)
+                              .arg(options.value(QStringLiteral("scale"))));
+    } catch (const UsageError& error) {
+        printError(error.message);
         return 2;
     }
 
@@ -113,3 +92,5 @@ int cartolin::cli::makeSample(const QStringList& args)
         return 1;
     }
 }
+
+} // namespace cartolin::cli

@@ -1,5 +1,9 @@
 #include "OptionParsing.h"
 
+#include "Commands.h"
+
+#include "choices/PostgresConnection.h"
+
 #include <QSet>
 #include <algorithm>
 
@@ -87,6 +91,19 @@ void refuseRepeats(const QStringList& values, const QString& option, const QStri
         if (seen.contains(value))
             throw UsageError{command + QStringLiteral(": --%1 '%2' is given twice").arg(option, value)};
         seen.insert(value);
+    }
+}
+
+void warnOfPasswordsIn(const QStringList& sources, const QString& where)
+{
+    for (const QString& source : sources) {
+        if (uriHoldsPassword(source)) {
+            printError(QStringLiteral("warning: the password written in %1 can be read by other users of this machine "
+                                      "(in the list of processes); give it in PGPASSWORD or in the password file "
+                                      "~/.pgpass instead")
+                           .arg(where));
+            return;
+        }
     }
 }
 

@@ -55,6 +55,11 @@ QDate parseDay(const QString& text, const QString& command);
 // Throws UsageError naming the first value given twice.
 void refuseRepeats(const QStringList& values, const QString& option, const QString& command);
 
+// Warns once on stderr when one of the data sources given on the command line is a postgresql://
+// URI that carries a password: every user of the machine can read a command's arguments in the
+// process list. where names how they were given ("--database").
+void warnOfPasswordsIn(const QStringList& sources, const QString& where);
+
 // Whether a --help or -h is among the arguments.
 bool wantsHelp(const QStringList& args);
 

@@ -212,6 +212,7 @@ int run(const QStringList& args)
         printError(error.message);
         return 2;
     }
+    warnOfPasswordsIn({request.database}, QStringLiteral("--database"));
 
     TerminalFrontEnd ui(request.terminal);
     Choices choices;

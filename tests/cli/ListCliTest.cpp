@@ -1,5 +1,6 @@
 // cartolin-cli list: the entries the wizard's windows would offer, one a line.
 #include "TestDatabases.h"
+#include "TestHelpers.h"
 
 #include "choices/Database.h"
 #include "wizard/WizardQueries.h"
@@ -103,6 +104,80 @@ TEST_F(ListCli, WrongRequestsAreRefused)
         EXPECT_EQ(result.exitCode, c.exitCode) << result.err.toStdString();
         EXPECT_TRUE(result.out.isEmpty());
         EXPECT_EQ(result.err.count(QLatin1Char('\n')), 1) << result.err.toStdString();
+    }
+}
+
+// An unknown name is an error that names it; a known name with nothing to list is an empty list.
+TEST_F(ListCli, UnknownNamesAreNamedAndKnownOnesMayListNothing)
+{
+    const QString promoter = QStringLiteral("--promoter");
+    const QString type = QStringLiteral("--campaign-type");
+    struct Case {
+        QStringList args;
+        int exitCode;
+        QString said; // on stderr, or nothing
+    };
+    for (const Case& c : {
+             Case{{QStringLiteral("days"), promoter, QStringLiteral("TARVOSEL"), type, QStringLiteral("nope")},
+                  1,
+                  QStringLiteral("cartolin-cli: there is no campaign type 'nope' in the database\n")},
+             Case{{QStringLiteral("days"), promoter, QStringLiteral("nope"), type, QStringLiteral("Qualidade Balnear")},
+                  1,
+                  QStringLiteral("cartolin-cli: there is no promoter 'nope' in the database\n")},
+             Case{{QStringLiteral("campaign-types"), promoter, QStringLiteral("nope")},
+                  1,
+                  QStringLiteral("cartolin-cli: there is no promoter 'nope' in the database\n")},
+             Case{
+                 {QStringLiteral("parameters"), promoter, QStringLiteral("TARVOSEL"), promoter, QStringLiteral("nope")},
+                 1,
+                 QStringLiteral("cartolin-cli: there is no promoter 'nope' in the database\n")},
+             // TARVOSEL runs no bathing-water campaigns: a known name, nothing to list.
+             Case{{QStringLiteral("days"), promoter, QStringLiteral("TARVOSEL"), type,
+                   QStringLiteral("Qualidade Balnear")},
+                  0,
+                  {}},
+         }) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const Listing result = list(c.args);
+        EXPECT_EQ(result.exitCode, c.exitCode);
+        EXPECT_EQ(result.err.toStdString(), c.said.toStdString());
+        EXPECT_TRUE(result.out.isEmpty());
+    }
+}
+
+// A password in --database is visible to every user of the machine: the command says so once,
+// and shows the password nowhere.
+TEST(DatabaseArgument, APasswordOnTheCommandLineIsWarnedOfOnce)
+{
+    const QString warning = QStringLiteral(
+        "cartolin-cli: warning: the password written in --database can be read by other users of this machine (in "
+        "the list of processes); give it in PGPASSWORD or in the password file ~/.pgpass instead\n");
+    struct Case {
+        QStringList args;
+        bool warned;
+    };
+    // Port 1 on loopback refuses at once: each command fails after its warning.
+    const QString withPassword = QStringLiteral("postgresql://ana:Zq7K@127.0.0.1:1/db?connect_timeout=2");
+    const QString inParameter = QStringLiteral("postgresql://ana@127.0.0.1:1/db?pass%77ord=Zq7K");
+    const QString without = QStringLiteral("postgresql://ana@127.0.0.1:1/db");
+    for (const Case& c : {
+             Case{{QStringLiteral("list"), QStringLiteral("systems"), QStringLiteral("--database"), withPassword},
+                  true},
+             Case{{QStringLiteral("list"), QStringLiteral("systems"), QStringLiteral("--database"), inParameter}, true},
+             Case{{QStringLiteral("list"), QStringLiteral("systems"), QStringLiteral("--database"), without}, false},
+             Case{{QStringLiteral("run"), QStringLiteral("--database"), withPassword, QStringLiteral("--kind"),
+                   QStringLiteral("parameter"), QStringLiteral("--system"), QStringLiteral("S"),
+                   QStringLiteral("--promoter"), QStringLiteral("P"), QStringLiteral("--parameter"),
+                   QStringLiteral("Temp"), QStringLiteral("--shape-folder"), QStringLiteral("/tmp"),
+                   QStringLiteral("--templates-folder"), QStringLiteral("/tmp")},
+                  true},
+         }) {
+        SCOPED_TRACE(c.args.join(QLatin1Char(' ')).toStdString());
+        const test::CliOutcome outcome = test::runCli(c.args);
+        EXPECT_EQ(outcome.exitCode, 1);
+        EXPECT_EQ(outcome.err.startsWith(warning), c.warned) << outcome.err.toStdString();
+        EXPECT_EQ(outcome.err.count(QStringLiteral("warning:")), c.warned ? 1 : 0);
+        EXPECT_FALSE(outcome.err.contains(QStringLiteral("Zq7K")) || outcome.out.contains(QStringLiteral("Zq7K")));
     }
 }
 

@@ -3,6 +3,7 @@
 #include "choices/AccessValues.h"
 #include "choices/Database.h"
 #include "choices/Error.h"
+#include "choices/LibraryWarnings.h"
 #include "choices/Schema.h"
 #include "choices/SchemaSetup.h"
 
@@ -76,6 +77,15 @@ bool hasAccessHeader(const QString& path)
 {
     throw Error(
         QStringLiteral("Cannot read the Access database '%1': a row of the table %2 is damaged.").arg(path, table));
+}
+
+// What the Access reader printed about the damage it met, in a form that fits in a message.
+QString reportOf(const QString& said)
+{
+    QString first = said.section(QLatin1Char('\n'), 0, 0);
+    if (first.startsWith(QLatin1String("warning:"), Qt::CaseInsensitive))
+        first = first.mid(8).trimmed();
+    return first.isEmpty() ? QString() : QStringLiteral(" (the Access reader reports: %1)").arg(first);
 }
 
 // One column of an Access table and how its values are kept.
@@ -340,8 +350,11 @@ MdbCatalogEntry* findEntry(MdbHandle* mdb, const QString& name, bool* linked)
     return nullptr;
 }
 
+// Copies every row of a table. The reader skips what it cannot read with no more than a warning
+// on the error stream, so the rows read are held against the count the table definition keeps,
+// and any warning met on the way refuses the file.
 void copyTable(Database& copy, MdbHandle* mdb, TablePlan& plan, const QString& path, int& done, int total,
-               const std::function<void(int, int)>& progress)
+               const std::function<void(int, int)>& progress, LibraryWarnings& warnings)
 {
     QStringList names;
     QStringList marks;
@@ -365,18 +378,43 @@ void copyTable(Database& copy, MdbHandle* mdb, TablePlan& plan, const QString& p
 
     TableReader reader(mdb, plan.table.get(), path, plan.name);
     mdb_rewind_table(plan.table.get());
+    qint64 rows = 0;
     while (reader.next()) {
         for (size_t i = 0; i < plan.columns.size(); ++i)
             insert.bindValue(static_cast<int>(i), reader.value(plan.columns[i], positions[i]));
         if (!insert.exec())
             throwStatementError(purpose, insert);
+        ++rows;
         ++done;
-        if (progress && done % 256 == 0)
+        if (progress && done % 256 == 0) {
+            const LibraryWarnings::Pause paused(warnings);
             progress(done < total ? done : total, total);
+        }
     }
+
+    const QString said = warnings.take();
+    const qint64 counted = plan.table->num_rows;
+    if (rows < counted)
+        throw Error(QStringLiteral("Cannot read the Access database '%1': %2 of the %3 rows of the table %4 could not "
+                                   "be read%5.")
+                        .arg(path)
+                        .arg(counted - rows)
+                        .arg(counted)
+                        .arg(plan.name, reportOf(said)));
+    if (rows > counted)
+        throw Error(QStringLiteral("Cannot read the Access database '%1': the table %2 gave %3 rows where its "
+                                   "definition counts %4%5.")
+                        .arg(path, plan.name)
+                        .arg(rows)
+                        .arg(counted)
+                        .arg(reportOf(said)));
+    if (!said.isEmpty())
+        throw Error(QStringLiteral("Cannot read the Access database '%1': the table %2 is damaged%3.")
+                        .arg(path, plan.name, reportOf(said)));
 }
 
-void fillWorkingCopy(Database& copy, MdbHandle* mdb, const QString& path, const std::function<void(int, int)>& progress)
+void fillWorkingCopy(Database& copy, MdbHandle* mdb, const QString& path, const std::function<void(int, int)>& progress,
+                     LibraryWarnings& warnings)
 {
     std::vector<TablePlan> plans;
     qint64 rows = 0;
@@ -391,7 +429,12 @@ void fillWorkingCopy(Database& copy, MdbHandle* mdb, const QString& path, const 
             throw Error(QStringLiteral("'%1' is not a Brinestore database: it has no table %2.").arg(path, name));
         AccessTable table(mdb_read_table(entry));
         if (!table || !mdb_read_columns(table.get()))
-            throw Error(QStringLiteral("Cannot read the table %1 of the Access database '%2'.").arg(name, path));
+            throw Error(QStringLiteral("Cannot read the table %1 of the Access database '%2'%3.")
+                            .arg(name, path, reportOf(warnings.take())));
+        if (const QString said = warnings.take(); !said.isEmpty())
+            throw Error(QStringLiteral("Cannot read the Access database '%1': the definition of the table %2 is "
+                                       "damaged%3.")
+                            .arg(path, name, reportOf(said)));
 
         TablePlan plan{name, std::move(table), {}};
         const QList<SchemaColumn> schema = schemaColumns(copy, name);
@@ -427,19 +470,23 @@ void fillWorkingCopy(Database& copy, MdbHandle* mdb, const QString& path, const 
 
     const int total = static_cast<int>(std::min<qint64>(rows, std::numeric_limits<int>::max()));
     int done = 0;
-    if (progress)
+    if (progress) {
+        const LibraryWarnings::Pause paused(warnings);
         progress(0, total);
+    }
     copy.beginTransaction();
     try {
         for (TablePlan& plan : plans)
-            copyTable(copy, mdb, plan, path, done, total, progress);
+            copyTable(copy, mdb, plan, path, done, total, progress, warnings);
         copy.commit();
     } catch (...) {
         copy.rollback();
         throw;
     }
-    if (progress)
+    if (progress) {
+        const LibraryWarnings::Pause paused(warnings);
         progress(total, total);
+    }
 }
 
 } // namespace
@@ -452,12 +499,17 @@ void readAccessWorkingCopy(Database& database, const QString& path, const std::f
     if (!hasAccessHeader(path))
         throw Error(QStringLiteral("Cannot open the database '%1': it is not an Access database.").arg(path));
 
+    LibraryWarnings warnings; // before the handle, so that it outlives it
     AccessHandle mdb(mdb_open(QFile::encodeName(path).constData(), MDB_NOFLAGS));
     if (!mdb)
-        throw Error(QStringLiteral("Cannot open the Access database '%1': the file cannot be read.").arg(path));
+        throw Error(QStringLiteral("Cannot open the Access database '%1': the file cannot be read%2.")
+                        .arg(path, reportOf(warnings.take())));
     if (!mdb_read_catalog(mdb.get(), MDB_ANY))
-        throw Error(
-            QStringLiteral("Cannot open the Access database '%1': its list of tables cannot be read.").arg(path));
+        throw Error(QStringLiteral("Cannot open the Access database '%1': its list of tables cannot be read%2.")
+                        .arg(path, reportOf(warnings.take())));
+    if (const QString said = warnings.take(); !said.isEmpty())
+        throw Error(QStringLiteral("Cannot open the Access database '%1': its list of tables is damaged%2.")
+                        .arg(path, reportOf(said)));
 
     database.close();
     QSqlDatabase handle = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), nextConnectionName());
@@ -475,7 +527,7 @@ void readAccessWorkingCopy(Database& database, const QString& path, const std::f
     handle = QSqlDatabase(); // database alone holds the connection, so that closing it removes it
     try {
         createSchema(database);
-        fillWorkingCopy(database, mdb.get(), path, progress);
+        fillWorkingCopy(database, mdb.get(), path, progress, warnings);
         database.adopt(database.handle(), Database::Kind::Access, true, path);
     } catch (...) {
         database.close();

@@ -6,11 +6,11 @@
 #include "choices/PostgresConnection.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #ifdef Q_OS_WIN
 #include <QAtomicInt>
 #include <QDir>
-#include <QFileInfo>
 #include <QSqlDatabase>
 #include <QSqlError>
 #endif
@@ -28,6 +28,9 @@ bool looksLikeAccessFile(const QString& path)
     if (path.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive) ||
         path.endsWith(QStringLiteral(".accdb"), Qt::CaseInsensitive))
         return true;
+    // Only a regular file is read: opening a pipe with no writer would block.
+    if (!QFileInfo(path).isFile())
+        return false;
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return false;

@@ -91,6 +91,13 @@ QStringList Database::requiredTables()
 void Database::open(const QString& source, const std::function<void(int, int)>& progress)
 {
     close();
+    // A pipe or a device would be opened and read like a file, and a pipe with no writer blocks
+    // that for ever: only regular files (or links to them) are data sources.
+    if (const QFileInfo info(source);
+        !isPostgresUri(source) && !source.isEmpty() && info.exists() && !info.isDir() && !info.isFile())
+        throw Error(QStringLiteral("Cannot open the database '%1': it is not a regular file but a pipe, a device or "
+                                   "a socket.")
+                        .arg(source));
     if (isPostgresUri(source))
         openPostgres(*this, source);
     else if (looksLikeAccessFile(source))
@@ -138,6 +145,18 @@ void Database::openSqlite(const QString& path)
             if (damage.isEmpty())
                 damage = QStringLiteral("the file cannot be read");
         }
+    }
+    // A damaged page is not always met by the statements of a run, and some damage reads as
+    // fewer rows rather than as an error: every page is checked once, here (about a fifth of a
+    // second for 12 MB).
+    if (damage.isEmpty()) {
+        QSqlQuery check(db);
+        if (!check.exec(QStringLiteral("PRAGMA quick_check(1)")))
+            damage = check.lastError().text().trimmed();
+        else if (check.next() && check.value(0).toString() != QLatin1String("ok"))
+            damage = QStringLiteral("the file is damaged (%1)").arg(check.value(0).toString().simplified());
+        if (damage.isEmpty() && check.lastError().isValid())
+            damage = check.lastError().text().trimmed();
     }
     if (!damage.isEmpty()) {
         db.close();

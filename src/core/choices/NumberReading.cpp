@@ -289,6 +289,69 @@ double readNumber(const QVariant& value, int decimals)
     }
 }
 
+std::optional<double> readFiniteNumber(const QVariant& value, int decimals)
+{
+    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+        if (!std::isfinite(value.toDouble()))
+            return std::nullopt;
+    }
+    const double number = readNumber(value, decimals);
+    if (!std::isfinite(number))
+        return std::nullopt;
+    return number;
+}
+
+std::optional<qint64> readWholeNumber(const QVariant& value)
+{
+    if (value.isNull())
+        return std::nullopt;
+    switch (value.typeId()) {
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+        return value.toLongLong();
+    case QMetaType::ULong:
+    case QMetaType::ULongLong: {
+        const qulonglong whole = value.toULongLong();
+        if (whole > static_cast<qulonglong>(std::numeric_limits<qint64>::max()))
+            return std::nullopt;
+        return static_cast<qint64>(whole);
+    }
+    case QMetaType::Double:
+    case QMetaType::Float: {
+        // 2^63 is the first double beyond qint64; every double below it in magnitude that has no
+        // fraction is a whole number that converts exactly.
+        const double number = value.toDouble();
+        constexpr double kLimit = 9223372036854775808.0;
+        if (!std::isfinite(number) || number != std::trunc(number) || number >= kLimit || number < -kLimit)
+            return std::nullopt;
+        return static_cast<qint64>(number);
+    }
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+        const QString text = value.toString().trimmed();
+        qsizetype i = text.startsWith(QLatin1Char('+')) || text.startsWith(QLatin1Char('-')) ? 1 : 0;
+        if (i == text.size())
+            return std::nullopt;
+        for (; i < text.size(); ++i)
+            if (!isDigit(text[i].unicode()))
+                return std::nullopt;
+        bool ok = false;
+        const qint64 whole = text.toLongLong(&ok);
+        if (!ok)
+            return std::nullopt;
+        return whole;
+    }
+    default:
+        return std::nullopt;
+    }
+}
+
 QString shortestText(double value)
 {
     return QString::number(value, 'g', QLocale::FloatingPointShortest);

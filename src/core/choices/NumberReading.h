@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <optional>
 
 namespace cartolin {
 
@@ -19,6 +20,15 @@ double readNumber(const QString& text, int decimals);
 // The same for a database value: a number held as a number is read through its shortest exact
 // text form with "." as the decimal point; a Null gives 0.
 double readNumber(const QVariant& value, int decimals);
+
+// The same, or nothing when the value is not a finite number: a number held as an infinity or a
+// NaN, or a text whose leading number lies beyond the range of a double ("1e309").
+std::optional<double> readFiniteNumber(const QVariant& value, int decimals);
+
+// An identifier: a whole number held as a number, or written as one (an optional sign and digits,
+// blanks around them allowed). Nothing for anything else: a Null, a fraction such as 1.5, a
+// number beyond 64 bits, a text that is not all digits.
+std::optional<qint64> readWholeNumber(const QVariant& value);
 
 // A double's shortest text form that reads back to the same double, with "." as the decimal point.
 QString shortestText(double value);

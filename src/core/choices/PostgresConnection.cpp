@@ -51,7 +51,9 @@ QString decoded(const QString& text)
 
 bool isPasswordKey(const QString& pair)
 {
-    return pair.section(QLatin1Char('='), 0, 0).trimmed().compare(QLatin1String("password"), Qt::CaseInsensitive) == 0;
+    const qsizetype equals = pair.indexOf(QLatin1Char('='));
+    const QString key = decoded(equals < 0 ? pair : pair.left(equals)).trimmed();
+    return key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0;
 }
 
 // A value as libpq's connection string takes it, between single quotes.
@@ -86,43 +88,102 @@ QString setSession(QSqlDatabase& db)
     return {};
 }
 
+struct TextSpan {
+    qsizetype start; // first character
+    qsizetype end;   // one past the last
+};
+
+bool isPostgresUriText(const QString& text)
+{
+    return text.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) ||
+           text.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive);
+}
+
+// The stretches of a URI's text that may hold a password, found on the raw text so that a
+// malformed URI is covered as well as a well-formed one.
+QList<TextSpan> passwordSpans(const QString& uri)
+{
+    QList<TextSpan> spans;
+    const qsizetype scheme = uri.indexOf(QLatin1String("://"));
+    if (scheme < 0)
+        return spans;
+    const qsizetype start = scheme + 3;
+    // The user part: "user:password@". The user name ends at the first ':'; the password is
+    // taken to run to the last '@' of the text, so that one holding an unescaped '@', '/' or '?'
+    // is covered whole. (A well-formed URI has no '@' after its '?': the parser insists on it.)
+    const qsizetype lastAt = uri.lastIndexOf(QLatin1Char('@'));
+    const qsizetype firstAt = uri.indexOf(QLatin1Char('@'), start);
+    const qsizetype colon = uri.indexOf(QLatin1Char(':'), start);
+    if (firstAt >= start && colon >= start && colon < firstAt)
+        spans.append({colon, lastAt});
+    // Every "password=" pair, wherever a '?' or '&' starts one, its key read as libpq reads it
+    // (percent-escapes decoded, any case).
+    qsizetype pairStart = -1;
+    for (qsizetype i = start; i <= uri.size(); ++i) {
+        const bool separator = i == uri.size() || uri.at(i) == QLatin1Char('?') || uri.at(i) == QLatin1Char('&');
+        if (!separator)
+            continue;
+        if (pairStart >= 0 && isPasswordKey(uri.mid(pairStart + 1, i - pairStart - 1)))
+            spans.append({pairStart + 1, i});
+        pairStart = i < uri.size() ? i : -1;
+    }
+    return spans;
+}
+
+bool overlapsPassword(const QList<TextSpan>& spans, qsizetype from, qsizetype to)
+{
+    for (const TextSpan& span : spans)
+        if (from < span.end && span.start < to)
+            return true;
+    return false;
+}
+
 } // namespace
 
 QString redactUri(const QString& uri)
 {
-    const UriLayout layout = layoutOf(uri);
-    if (layout.authorityStart < 0)
+    const QList<TextSpan> spans = passwordSpans(uri);
+    if (spans.isEmpty())
         return uri;
-    QString shown = uri.left(layout.authorityStart);
-    if (layout.at >= 0) {
-        const QString user = uri.mid(layout.authorityStart, layout.at - layout.authorityStart);
-        shown += user.section(QLatin1Char(':'), 0, 0) + QLatin1Char('@');
-        shown += uri.mid(layout.at + 1, (layout.query < 0 ? uri.size() : layout.query) - layout.at - 1);
-    } else {
-        shown += uri.mid(layout.authorityStart, (layout.query < 0 ? uri.size() : layout.query) - layout.authorityStart);
-    }
-    if (layout.query >= 0) {
-        QStringList kept;
-        for (const QString& pair : uri.mid(layout.query + 1).split(QLatin1Char('&'), Qt::SkipEmptyParts))
-            if (!isPasswordKey(pair))
-                kept << pair;
-        if (!kept.isEmpty())
-            shown += QLatin1Char('?') + kept.join(QLatin1Char('&'));
-    }
+    QString shown;
+    for (qsizetype i = 0; i < uri.size(); ++i)
+        if (!overlapsPassword(spans, i, i + 1))
+            shown += uri.at(i);
+    // A removed pair leaves its neighbours' separators: "?&x=1" becomes "?x=1", a lone "?" goes.
+    static const QRegularExpression doubled(QStringLiteral("([?&])&+"));
+    shown.replace(doubled, QStringLiteral("\\1"));
+    while (shown.endsWith(QLatin1Char('&')) || shown.endsWith(QLatin1Char('?')))
+        shown.chop(1);
     return shown;
+}
+
+bool uriHoldsPassword(const QString& uri)
+{
+    return isPostgresUriText(uri) && !passwordSpans(uri).isEmpty();
 }
 
 PostgresUri parsePostgresUri(const QString& uri)
 {
     const QString shown = redactUri(uri);
+    const QList<TextSpan> secret = passwordSpans(uri);
     auto refuse = [&](const QString& why) {
         return Error(QStringLiteral("Cannot open the PostgreSQL database '%1': %2").arg(shown, why));
+    };
+    // A piece of the URI quoted in a message, unless it may be part of the password.
+    const auto quote = [&](qsizetype from, qsizetype size) {
+        return overlapsPassword(secret, from, from + size)
+                   ? QStringLiteral("(part of the password)")
+                   : QLatin1Char('\'') + uri.mid(from, size) + QLatin1Char('\'');
     };
     if (!uri.startsWith(QLatin1String("postgresql://"), Qt::CaseInsensitive) &&
         !uri.startsWith(QLatin1String("postgres://"), Qt::CaseInsensitive))
         throw refuse(QStringLiteral("the URI must begin with postgresql://"));
 
     const UriLayout layout = layoutOf(uri);
+    // Where the user part ends must be plain: an '@' after the '?' could as well end a password
+    // that holds an unescaped '?'.
+    if (layout.query >= 0 && uri.indexOf(QLatin1Char('@'), layout.query) >= 0)
+        throw refuse(QStringLiteral("an '@' or '?' in a password or a parameter must be written as %40 or %3F"));
     PostgresUri parts;
     qsizetype hostStart = layout.authorityStart;
     if (layout.at >= 0) {
@@ -143,6 +204,7 @@ PostgresUri parsePostgresUri(const QString& uri)
     if (hostPort.contains(QLatin1Char(',')))
         throw refuse(QStringLiteral("a URI naming several servers is not supported; name one"));
     QString portText;
+    qsizetype portAt = -1;
     if (hostPort.startsWith(QLatin1Char('['))) { // [IPv6 address]
         const qsizetype close = hostPort.indexOf(QLatin1Char(']'));
         if (close < 0)
@@ -152,38 +214,74 @@ PostgresUri parsePostgresUri(const QString& uri)
         if (!rest.isEmpty() && !rest.startsWith(QLatin1Char(':')))
             throw refuse(QStringLiteral("unexpected text after the server address"));
         portText = rest.mid(1);
+        portAt = hostStart + close + 2;
     } else {
         const qsizetype colon = hostPort.lastIndexOf(QLatin1Char(':'));
         parts.host = decoded(colon < 0 ? hostPort : hostPort.left(colon));
-        if (colon >= 0)
+        if (colon >= 0) {
             portText = hostPort.mid(colon + 1);
+            portAt = hostStart + colon + 1;
+        }
     }
     if (!portText.isEmpty()) {
         bool ok = false;
         parts.port = portText.toInt(&ok);
         if (!ok || parts.port < 1 || parts.port > 65535)
-            throw refuse(QStringLiteral("the port '%1' is not a port number").arg(portText));
+            throw refuse(QStringLiteral("the port %1 is not a port number").arg(quote(portAt, portText.size())));
     }
 
     if (layout.query >= 0) {
         static const QRegularExpression keyPattern(QStringLiteral("^[A-Za-z_]+$"));
-        for (const QString& pair : uri.mid(layout.query + 1).split(QLatin1Char('&'), Qt::SkipEmptyParts)) {
+        qsizetype pairAt = layout.query + 1;
+        for (const QString& pair : uri.mid(layout.query + 1).split(QLatin1Char('&'))) {
+            const qsizetype at = pairAt;
+            pairAt += pair.size() + 1;
+            if (pair.isEmpty())
+                continue;
             const qsizetype equals = pair.indexOf(QLatin1Char('='));
+            const qsizetype keySize = equals < 0 ? pair.size() : equals;
             const QString key = decoded(equals < 0 ? pair : pair.left(equals));
             const QString value = equals < 0 ? QString() : decoded(pair.mid(equals + 1));
-            if (key.compare(QLatin1String("password"), Qt::CaseInsensitive) == 0) {
+            if (key.trimmed().compare(QLatin1String("password"), Qt::CaseInsensitive) == 0) {
                 parts.password = value;
                 continue;
             }
             if (!keyPattern.match(key).hasMatch())
-                throw refuse(QStringLiteral("'%1' is not a connection parameter").arg(key));
+                throw refuse(QStringLiteral("%1 is not a connection parameter").arg(quote(at, keySize)));
             // The driver turns every ";" of its options into a blank, quoted or not.
             if (value.contains(QLatin1Char(';')))
-                throw refuse(QStringLiteral("the value of '%1' may not contain ';'").arg(key));
+                throw refuse(QStringLiteral("the value of %1 may not contain ';'").arg(quote(at, keySize)));
             parts.options.append({key, value});
         }
     }
     return parts;
+}
+
+QStringList connectionOptions(const PostgresUri& parts)
+{
+    // A server that cannot be reached fails in seconds, not after the system's long connect
+    // timeout; one that stops answering mid-run is found by TCP keepalives (about a minute
+    // without an answer) and by the limit on unacknowledged data, so a statement fails instead of
+    // waiting for ever. The URI's own values win.
+    const std::pair<QLatin1String, QLatin1String> defaults[] = {
+        {QLatin1String("connect_timeout"), QLatin1String("10")},
+        {QLatin1String("keepalives"), QLatin1String("1")},
+        {QLatin1String("keepalives_idle"), QLatin1String("30")},
+        {QLatin1String("keepalives_interval"), QLatin1String("10")},
+        {QLatin1String("keepalives_count"), QLatin1String("3")},
+        {QLatin1String("tcp_user_timeout"), QLatin1String("60000")},
+        {QLatin1String("application_name"), QLatin1String("cartolin")},
+    };
+    QStringList options;
+    QStringList given;
+    for (const auto& [key, value] : parts.options) {
+        given << key.toLower();
+        options << key + QLatin1Char('=') + conninfoValue(value);
+    }
+    for (const auto& [key, value] : defaults)
+        if (!given.contains(key))
+            options << key + QLatin1Char('=') + value;
+    return options;
 }
 
 void connectPostgres(Database& database, const QString& uri)
@@ -195,19 +293,7 @@ void connectPostgres(Database& database, const QString& uri)
                                    "QPSQL) is not installed.")
                         .arg(shown));
 
-    // An unreachable server should fail in seconds, not after the system's long connect timeout.
-    QStringList options;
-    bool hasTimeout = false;
-    bool hasName = false;
-    for (const auto& [key, value] : parts.options) {
-        hasTimeout = hasTimeout || key == QLatin1String("connect_timeout");
-        hasName = hasName || key == QLatin1String("application_name");
-        options << key + QLatin1Char('=') + conninfoValue(value);
-    }
-    if (!hasTimeout)
-        options << QStringLiteral("connect_timeout=10");
-    if (!hasName)
-        options << QStringLiteral("application_name=cartolin");
+    const QStringList options = connectionOptions(parts);
 
     database.close();
     const QString name = nextConnectionName();

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <utility>
 
 namespace cartolin {
@@ -27,6 +28,14 @@ PostgresUri parsePostgresUri(const QString& uri);
 // The URI as it may be shown: without the password, whether it stands in the user part or in a
 // password= parameter. Works on any text, well-formed or not.
 QString redactUri(const QString& uri);
+
+// True when a postgresql:// URI carries a password (in its user part or a password= parameter),
+// well-formed or not.
+bool uriHoldsPassword(const QString& uri);
+
+// The libpq connection parameters a connection is opened with: the URI's own, then a connect
+// timeout, TCP keepalives and a limit on unacknowledged data for those it does not set.
+QStringList connectionOptions(const PostgresUri& parts);
 
 // Opens the PostgreSQL database that uri names and hands the connection to database (kind
 // PostgreSQL, writable, shown by its redacted URI). The password is never kept once the

@@ -4,6 +4,7 @@
 #include "choices/Database.h"
 #include "choices/Error.h"
 #include "choices/NumberReading.h"
+#include "choices/ReadSnapshot.h"
 #include "choices/Schema.h"
 #include "choices/ShapeKinds.h"
 #include "run/FrontEnd.h"
@@ -70,34 +71,34 @@ int columnOf(const QSqlQuery& query, QLatin1String name, QLatin1String table)
     return position;
 }
 
-// An identifier read from a row: a whole number, Null, or something else (which names no row).
+// An identifier read from a row: a whole number or Null.
 struct Id {
-    enum class Kind : quint8 { Null, Whole, Other };
+    enum class Kind : quint8 { Null, Whole };
     qint64 value = 0;
     Kind kind = Kind::Null;
 
     bool isWhole() const { return kind == Kind::Whole; }
-    QString text() const
-    {
-        switch (kind) {
-        case Kind::Whole:
-            return QString::number(value);
-        case Kind::Null:
-            return u"Null"_s;
-        case Kind::Other:
-            break;
-        }
-        return u"(not a whole number)"_s;
-    }
+    QString text() const { return isWhole() ? QString::number(value) : u"Null"_s; }
 };
 
-Id idOf(const QVariant& value)
+// A key column's value. Anything but a whole number or Null stops the run: rounding 1.5 to a
+// neighbour would put a record on a point or method it does not name.
+Id idOf(const QVariant& value, QLatin1String table, QLatin1String column)
 {
     if (value.isNull())
         return {};
-    bool ok = false;
-    const qint64 id = value.toLongLong(&ok);
-    return ok ? Id{id, Id::Kind::Whole} : Id{0, Id::Kind::Other};
+    if (const std::optional<qint64> id = readWholeNumber(value))
+        return {*id, Id::Kind::Whole};
+    throw Error(u"The table %1 holds the %2 '%3', which is not a whole number."_s.arg(table, column, value.toString()));
+}
+
+// A measured number, which must be finite: an infinite coordinate or value would spoil the
+// shape's extent and every sum made from it. what names the row and column for the message.
+template <class What> double finiteNumber(const QVariant& value, int decimals, const What& what)
+{
+    if (const std::optional<double> number = readFiniteNumber(value, decimals))
+        return *number;
+    throw Error(u"%1 '%2', which is not a finite number."_s.arg(what(), value.toString()));
 }
 
 // Identifier -> position in a table of rows, by open addressing: a million samples cost two flat
@@ -203,7 +204,7 @@ NamedRows loadNamedRows(Database& db, QLatin1String table, QLatin1String idColum
     NamedRows rows;
     while (query.next()) {
         const TextCell cell = textCell(query.value(textAt));
-        if (const Id id = idOf(query.value(idAt)); id.isWhole() && !rows.byId.contains(id.value))
+        if (const Id id = idOf(query.value(idAt), table, idColumn); id.isWhole() && !rows.byId.contains(id.value))
             rows.byId.insert(id.value, cell);
         if (!rows.dash && !cell.isNull && cell.text == "-"_L1)
             rows.dash = cell;
@@ -234,22 +235,30 @@ class Points {
         const int lonAt = columnOf(query, military ? column::LongitudeMilitar : column::Longitude, table::Pontos);
         const int depthAt = columnOf(query, column::ProfundidadeMaxima, table::Pontos);
         while (query.next()) {
-            const Id id = idOf(query.value(idAt));
+            const Id id = idOf(query.value(idAt), table::Pontos, column::Ponto_ID);
             if (!id.isWhole() || (wanted && !wanted->contains(id.value)) || byId_.contains(id.value))
                 continue;
             PointRow point;
             point.name = textCell(query.value(nameAt));
+            const auto ofPoint = [&](QLatin1String columnName) {
+                return [&, columnName] {
+                    return u"The point %1%2 has the %3"_s.arg(
+                        id.text(), point.name.isNull ? QString() : u" ("_s + point.name.text + u")"_s, columnName);
+                };
+            };
+            const QLatin1String latName = military ? column::LatitudeMilitar : column::Latitude;
+            const QLatin1String lonName = military ? column::LongitudeMilitar : column::Longitude;
             const QVariant lat = query.value(latAt);
             const QVariant lon = query.value(lonAt);
             point.hasCoordinates = !lat.isNull() && !lon.isNull();
             if (point.hasCoordinates) {
-                point.y = readNumber(lat, kCoordinateDecimals);
-                point.x = readNumber(lon, kCoordinateDecimals);
+                point.y = finiteNumber(lat, kCoordinateDecimals, ofPoint(latName));
+                point.x = finiteNumber(lon, kCoordinateDecimals, ofPoint(lonName));
             }
             const QVariant depth = query.value(depthAt);
             point.maxDepthIsNull = depth.isNull();
             if (!point.maxDepthIsNull)
-                point.maxDepth = readNumber(depth, kValueDecimals);
+                point.maxDepth = finiteNumber(depth, kValueDecimals, ofPoint(column::ProfundidadeMaxima));
             byId_.insert(id.value, point);
         }
     }
@@ -298,13 +307,15 @@ class SampleReader {
     SampleRow read(const QSqlQuery& query, QString& badTime) const
     {
         SampleRow row;
-        row.id = idOf(query.value(idAt_));
-        row.point = idOf(query.value(pointAt_));
-        row.promoter = idOf(query.value(promoterAt_));
+        row.id = idOf(query.value(idAt_), table::Amostras, column::Amostra_ID);
+        row.point = idOf(query.value(pointAt_), table::Amostras, column::Ponto_ID);
+        row.promoter = idOf(query.value(promoterAt_), table::Amostras, column::Promotor_ID);
         const QVariant depth = query.value(depthAt_);
         row.depthIsNull = depth.isNull();
         if (!row.depthIsNull)
-            row.depth = readNumber(depth, kValueDecimals);
+            row.depth = finiteNumber(depth, kValueDecimals, [&] {
+                return u"The sample %1 has the %2"_s.arg(row.id.text(), column::Profundidade);
+            });
         const QVariant time = query.value(timeAt_);
         if (!time.isNull()) {
             if (const auto minute = sample::minuteOfDay(time)) {
@@ -450,7 +461,7 @@ QVariant readId(Database& db, const QString& text, const QString& name, QLatin1S
                                    u"The %1 '%2' is not in %3."_s.arg(what, name, table));
     if (id.isNull())
         throw Error(u"The %1 '%2' has no %3 in %4."_s.arg(what, name, idColumn, table));
-    return id;
+    return idOf(id, table, idColumn).value;
 }
 
 int readCount(Database& db, const Statement& statement)
@@ -523,14 +534,17 @@ CampaignDay loadCampaignDay(Database& db, const QVariantList& dayValues, FrontEn
             if (ui)
                 ui->breathe();
             DayAnalysis analysis;
-            analysis.sampleId = idOf(query.value(sampleAt));
+            analysis.sampleId = idOf(query.value(sampleAt), table::Analises, column::Amostra_ID);
             const QVariant parameter = query.value(parameterAt);
             if (!parameter.isNull())
                 analysis.parameterId = parameter.toString();
             const QVariant value = query.value(valueAt);
             analysis.valueIsNull = value.isNull();
             if (!analysis.valueIsNull)
-                analysis.value = readNumber(value, kValueDecimals);
+                analysis.value = finiteNumber(value, kValueDecimals, [&] {
+                    return u"The analysis of sample %1 for the parameter '%2' has the %3"_s.arg(
+                        analysis.sampleId.text(), analysis.parameterId, column::Valor);
+                });
             day.analyses.push_back(std::move(analysis));
         }
     }
@@ -651,6 +665,15 @@ class RecordCounter {
         return r_;
     }
 
+    // After the walk: every counted record must have come, or the table holds empty records.
+    void finish() const
+    {
+        if (r_ < records_)
+            throw Error(u"The database changed while the shape was being read: it has fewer records than counted "
+                        u"(%1 of %2)."_s.arg(r_)
+                            .arg(records_));
+    }
+
   private:
     QString status_;
     int records_;
@@ -712,6 +735,7 @@ void gatherCampaign(int n, Choices& choices, ShapeTable& table, FrontEnd& ui, Da
         write.text(r, 1, write.currentPoint().name);
         write.day(r, sample);
     }
+    counter.finish();
 }
 
 // ---- parameter shapes ----
@@ -791,15 +815,15 @@ void gatherParameter(int n, Choices& choices, ShapeTable& table, FrontEnd& ui, D
     const int laboratoryAt = columnOf(analyses, column::Laboratorio_ID, table::Analises);
 
     // The method or laboratory row an analysis names, or the "-" row when it names none.
-    const auto rowOf = [](const NamedRows& rows, const QVariant& value, const Id& sampleId, const QString& what,
-                          QLatin1String tableName, QLatin1String textColumn) -> const TextCell& {
+    const auto rowOf = [](const NamedRows& rows, const QVariant& value, QLatin1String idColumn, const Id& sampleId,
+                          const QString& what, QLatin1String tableName, QLatin1String textColumn) -> const TextCell& {
         if (value.isNull()) {
             if (!rows.dash)
                 throw Error(u"The analysis of sample %1 has no %2, and %3 has no row whose %4 is '-'."_s.arg(
                     sampleId.text(), what, tableName, textColumn));
             return *rows.dash;
         }
-        const Id id = idOf(value);
+        const Id id = idOf(value, table::Analises, idColumn);
         const TextCell* found = rows.find(id);
         if (!found)
             throw Error(u"The analysis of sample %1 names the %2 %3, which is not in %4."_s.arg(sampleId.text(), what,
@@ -811,16 +835,16 @@ void gatherParameter(int n, Choices& choices, ShapeTable& table, FrontEnd& ui, D
     RecordCounter counter(n, choices, table, ui, false);
     while (analyses.next()) {
         const int r = counter.next();
-        const Id sampleId = idOf(analyses.value(sampleAt));
+        const Id sampleId = idOf(analyses.value(sampleAt), table::Analises, column::Amostra_ID);
         const SampleRow* sample = samples.find(sampleId);
         if (!sample)
             throw Error(u"An analysis of '%1' names the sample %2, which is not in Amostras."_s.arg(parameterId,
                                                                                                     sampleId.text()));
         write.point(r, *sample, points);
-        const TextCell& method =
-            rowOf(methods, analyses.value(methodAt), sampleId, u"method"_s, table::Metodos, column::Metodo_Nome);
-        const TextCell& laboratory = rowOf(laboratories, analyses.value(laboratoryAt), sampleId, u"laboratory"_s,
-                                           table::Laboratorios, column::Laboratorio_Abreviatura);
+        const TextCell& method = rowOf(methods, analyses.value(methodAt), column::Metodo_ID, sampleId, u"method"_s,
+                                       table::Metodos, column::Metodo_Nome);
+        const TextCell& laboratory = rowOf(laboratories, analyses.value(laboratoryAt), column::Laboratorio_ID, sampleId,
+                                           u"laboratory"_s, table::Laboratorios, column::Laboratorio_Abreviatura);
         if (sample->promoter.kind == Id::Kind::Null)
             throw Error(u"The sample %1 names no promoter (its Promotor_ID is Null)."_s.arg(sample->id.text()));
         const TextCell* promoter = promoterRows.find(sample->promoter);
@@ -832,7 +856,10 @@ void gatherParameter(int n, Choices& choices, ShapeTable& table, FrontEnd& ui, D
         if (value.isNull())
             throw Error(u"The analysis of sample %1 for the parameter '%2' has no value (its Valor is Null)."_s.arg(
                 sampleId.text(), parameterId));
-        table.NumericValues(r, 1) = readNumber(value, kValueDecimals);
+        table.NumericValues(r, 1) = finiteNumber(value, kValueDecimals, [&] {
+            return u"The analysis of sample %1 for the parameter '%2' has the %3"_s.arg(sampleId.text(), parameterId,
+                                                                                        column::Valor);
+        });
         write.depths(r, *sample);
         write.time(r, *sample,
                    sample->minute == SampleRow::kBadTime ? samples.badTimes.value(sampleId.value) : QString());
@@ -842,6 +869,7 @@ void gatherParameter(int n, Choices& choices, ShapeTable& table, FrontEnd& ui, D
         write.text(r, 5, *promoter);
         write.day(r, *sample);
     }
+    counter.finish();
 }
 
 bool militaryCoordinates(const Choices& choices)
@@ -859,6 +887,7 @@ bool militaryCoordinates(const Choices& choices)
 void BuildFieldLists(int n, const Choices& choices, ShapeTable& table, int campaignTypeId, int promoterId)
 {
     Database& db = connectionOf(choices);
+    const ReadSnapshot snapshot(db); // the analyses and the parameters they name, as of one moment
     if (choices.ShapeKind == kindParameter()) {
         layoutParameter(db, n, choices, table);
     } else if (choices.ShapeKind == kindCampaign()) {
@@ -878,6 +907,9 @@ void ReadShapeData(int n, Choices& choices, ShapeTable& table, FrontEnd& ui)
     if (!campaign && choices.ShapeKind != kindParameter())
         throw Error(u"The kind of shape '%1' is neither '%2' nor '%3'."_s.arg(choices.ShapeKind, kindCampaign(),
                                                                               kindParameter()));
+    // The count and every statement that feeds the records see the same data, whatever other
+    // users of the database change meanwhile.
+    const ReadSnapshot snapshot(db);
     table.SystemAbbreviation = readSystemAbbreviation(db, choices.SystemName);
     const bool military = militaryCoordinates(choices);
     if (campaign)

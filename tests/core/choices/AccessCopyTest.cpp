@@ -7,9 +7,11 @@
 #include "choices/Schema.h"
 
 #include <QFile>
+#include <QMap>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QtEndian>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -282,6 +284,80 @@ TEST(AccessRefusals, ATableWithoutANamedColumnIsRefusedNamingTableAndColumn)
     EXPECT_TRUE(message.contains(QStringLiteral("Pontos"))) << message.toStdString();
     EXPECT_TRUE(message.contains(QStringLiteral("ProfundidadeMaxima"))) << message.toStdString();
     EXPECT_FALSE(db.isOpen());
+}
+
+// The data pages of the table with the most rows (Analises in the fixture), as (page, rows on it).
+QList<std::pair<int, int>> dataPagesOfLargestTable(const QByteArray& file)
+{
+    constexpr int kPage = 4096;
+    QMap<quint32, QList<std::pair<int, int>>> byOwner;
+    for (int page = 1; page < file.size() / kPage; ++page) {
+        const auto* head = reinterpret_cast<const uchar*>(file.constData()) + qsizetype(page) * kPage;
+        const quint32 owner = qFromLittleEndian<quint32>(head + 4);
+        if (head[0] == 0x01 && owner > 0 && owner < quint32(file.size() / kPage))
+            byOwner[owner].append({page, qFromLittleEndian<quint16>(head + 12)});
+    }
+    QList<std::pair<int, int>> largest;
+    int most = 0;
+    for (const auto& pages : byOwner) {
+        int rows = 0;
+        for (const auto& [page, count] : pages)
+            rows += count;
+        if (rows > most) {
+            most = rows;
+            largest = pages;
+        }
+    }
+    return largest;
+}
+
+// Rows the Access reader skips with no more than a warning on the error stream: the file is
+// refused, naming the table and how many of its rows were lost, not copied with rows missing.
+TEST(AccessRefusals, ADamagedDataPageIsRefusedNotTrimmed)
+{
+    QFile source(fixtureMdb());
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray clean = source.readAll();
+    const QList<std::pair<int, int>> pages = dataPagesOfLargestTable(clean);
+    ASSERT_GE(pages.size(), 2);
+    const auto [page, rowsOnPage] = pages.at(1);
+
+    QTemporaryDir dir;
+    const auto damaged = [&](const char* name, const std::function<void(QByteArray&)>& damage) {
+        QByteArray bytes = clean;
+        damage(bytes);
+        const QString path = dir.filePath(QString::fromLatin1(name));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    };
+    struct Case {
+        QString path;
+        QString expected;
+    };
+    const Case cases[] = {
+        {damaged("zeroed-page.mdb", [&](QByteArray& bytes) { bytes.replace(page * 4096, 4096, QByteArray(4096, 0)); }),
+         QStringLiteral("%1 of the 384 rows of the table Analises could not be read (the Access reader reports: page "
+                        "%2 from map doesn't match")
+             .arg(rowsOnPage)
+             .arg(page)},
+        // A row marked deleted in its page's row table: skipped without a word from the reader.
+        {damaged("row-marked-deleted.mdb",
+                 [&](QByteArray& bytes) {
+                     bytes[page * 4096 + 14 + 2 * 5 + 1] = char(bytes[page * 4096 + 14 + 2 * 5 + 1] | 0x40);
+                 }),
+         QStringLiteral("1 of the 384 rows of the table Analises could not be read.")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        Database db;
+        const QString message = test::errorOf([&] { db.open(c.path); });
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot read the Access database '%1': ").arg(c.path)))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(c.expected)) << message.toStdString();
+        EXPECT_FALSE(db.isOpen());
+    }
 }
 
 TEST(AccessRefusals, AMissingFileIsRefusedByName)

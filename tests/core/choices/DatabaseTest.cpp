@@ -10,6 +10,18 @@
 #include <functional>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cstring>
+#include <thread>
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
+#endif
+
 using namespace cartolin;
 
 namespace {
@@ -212,3 +224,49 @@ TEST(DatabaseOpen, FailuresNameTheFileAndWhatIsWrong)
         EXPECT_FALSE(db.isOpen());
     }
 }
+
+#ifdef Q_OS_UNIX
+// A pipe, a device or a socket is refused before it is read: a pipe that no one writes to would
+// block the reading for ever.
+TEST(DatabaseOpen, OnlyRegularFilesAreOpened)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString fifo = dir.filePath(QStringLiteral("fifo.sqlite"));
+    const QString accessFifo = dir.filePath(QStringLiteral("fifo.mdb"));
+    const QString link = dir.filePath(QStringLiteral("link.sqlite"));
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_EQ(mkfifo(QFile::encodeName(accessFifo).constData(), 0600), 0);
+    ASSERT_TRUE(QFile::link(fifo, link));
+    const QString socketPath = dir.filePath(QStringLiteral("socket.sqlite"));
+    const int socketFd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    const QByteArray socketName = QFile::encodeName(socketPath);
+    ASSERT_LT(static_cast<std::size_t>(socketName.size()), sizeof address.sun_path);
+    std::memcpy(address.sun_path, socketName.constData(), static_cast<std::size_t>(socketName.size()));
+    ASSERT_EQ(::bind(socketFd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+
+    // Should the refusal fail, a writer comes after a while, so the test fails instead of hanging.
+    std::atomic<bool> done = false;
+    std::thread unblocker([&] {
+        for (int tenths = 0; tenths < 100 && !done; ++tenths)
+            std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        for (const QString& path : {fifo, accessFifo})
+            if (const int fd = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK); fd >= 0)
+                ::close(fd);
+    });
+    for (const QString& path : {fifo, accessFifo, link, QStringLiteral("/dev/null"), socketPath}) {
+        SCOPED_TRACE(path.toStdString());
+        Database db;
+        EXPECT_EQ(test::errorOf([&] { db.open(path); }).toStdString(),
+                  QStringLiteral("Cannot open the database '%1': it is not a regular file but a pipe, a device or a "
+                                 "socket.")
+                      .arg(path)
+                      .toStdString());
+    }
+    done = true;
+    unblocker.join();
+    ::close(socketFd);
+}
+#endif

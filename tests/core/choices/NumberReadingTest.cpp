@@ -14,6 +14,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -308,6 +309,80 @@ TEST(NumberReading, AgreesWithIntegerRounding)
         expectedText += std::to_string(d);
         const double expected = std::strtod(expectedText.c_str(), nullptr);
         ASSERT_EQ(readNumber(QString::fromStdString(text), d), expected) << text << " to " << d;
+    }
+}
+
+// What a measured value must be: finite, whether held as a number or written as one.
+TEST(NumberReading, FiniteOrNothing)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const QString fiveHundredDigits = QString(500, QLatin1Char('9'));
+    struct Case {
+        QVariant value;
+        std::optional<double> expected;
+    };
+    const std::vector<Case> cases = {
+        {QVariant(QStringLiteral("1e309")), std::nullopt},
+        {QVariant(QStringLiteral("-1e309")), std::nullopt},
+        {QVariant(QByteArray("1e309")), std::nullopt},
+        {QVariant(fiveHundredDigits), std::nullopt},
+        {QVariant(inf), std::nullopt},
+        {QVariant(-inf), std::nullopt},
+        {QVariant(std::numeric_limits<double>::quiet_NaN()), std::nullopt},
+        {QVariant(std::numeric_limits<float>::infinity()), std::nullopt},
+        // The texts that read as numbers today keep their reading, 0 included.
+        {QVariant(QStringLiteral("1e308")), 1e308},
+        {QVariant(QStringLiteral("1e-400")), 0.0},
+        {QVariant(QStringLiteral("inf")), 0.0},
+        {QVariant(QStringLiteral("<0.5")), 0.0},
+        {QVariant(QStringLiteral(" 2.675 ")), 2.675},
+        {QVariant(7.25), 7.25},
+        {QVariant(42), 42.0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toString().left(20).toStdString() + " (" + c.value.typeName() + ")");
+        EXPECT_EQ(readFiniteNumber(c.value, 3), c.expected);
+    }
+}
+
+// An identifier is a whole number, held as one or written as one; nothing is rounded to one.
+TEST(NumberReading, WholeNumbersOrNothing)
+{
+    struct Case {
+        QVariant value;
+        std::optional<qint64> expected;
+    };
+    const std::vector<Case> cases = {
+        {QVariant(2), 2},
+        {QVariant(qlonglong(-7)), -7},
+        {QVariant(qlonglong(std::numeric_limits<qint64>::max())), std::numeric_limits<qint64>::max()},
+        {QVariant(2.0), 2},
+        {QVariant(-3.0f), -3},
+        {QVariant(QStringLiteral("12")), 12},
+        {QVariant(QStringLiteral(" +12 ")), 12},
+        {QVariant(QByteArray("-5")), -5},
+        {QVariant(1.5), std::nullopt},
+        {QVariant(2.6), std::nullopt},
+        {QVariant(-0.5), std::nullopt},
+        {QVariant(9.3e18), std::nullopt}, // beyond 64 bits
+        {QVariant(std::numeric_limits<double>::infinity()), std::nullopt},
+        {QVariant(std::numeric_limits<double>::quiet_NaN()), std::nullopt},
+        {QVariant(qulonglong(18446744073709551615ULL)), std::nullopt},
+        {QVariant(QStringLiteral("1.5")), std::nullopt},
+        {QVariant(QStringLiteral("2.0")), std::nullopt},
+        {QVariant(QStringLiteral("1e3")), std::nullopt},
+        {QVariant(QStringLiteral("dois")), std::nullopt},
+        {QVariant(QStringLiteral("")), std::nullopt},
+        {QVariant(QStringLiteral("-")), std::nullopt},
+        {QVariant(QStringLiteral("99999999999999999999")), std::nullopt},
+        {QVariant(true), std::nullopt},
+        {QVariant(), std::nullopt},
+        {QVariant(QMetaType::fromType<int>()), std::nullopt}, // a Null number
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.value.toString().toStdString() + " (" + (c.value.typeName() ? c.value.typeName() : "invalid") +
+                     ")");
+        EXPECT_EQ(readWholeNumber(c.value), c.expected);
     }
 }
 

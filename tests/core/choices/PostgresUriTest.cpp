@@ -2,7 +2,18 @@
 #include "choices/PostgresAdmin.h"
 #include "choices/PostgresConnection.h"
 
+#include "TestHelpers.h"
+
+#include "choices/Database.h"
+
+#include <QElapsedTimer>
 #include <gtest/gtest.h>
+#ifdef Q_OS_UNIX
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
 
 using namespace cartolin;
 
@@ -18,6 +29,11 @@ TEST(PostgresUri, RedactingDropsThePasswordWhereverItStands)
         {"postgresql://ana@host/db?password=s3cret&sslmode=disable", "postgresql://ana@host/db?sslmode=disable"},
         {"postgresql://ana@host/db?PASSWORD=s3cret", "postgresql://ana@host/db"},
         {"postgresql://ana:s3cret@", "postgresql://ana@"},
+        // An unescaped '?' in the password, and a password key written with an escape.
+        {"postgresql://ana:S3CR?ET@host/db", "postgresql://ana@host/db"},
+        {"postgresql://ana@host/db?pass%77ord=s3cret&sslmode=disable", "postgresql://ana@host/db?sslmode=disable"},
+        {"postgresql://ana@host/db?sslmode=disable&%70assword=s3cret", "postgresql://ana@host/db?sslmode=disable"},
+        {"postgresql://ana@host:5432/db?application_name=x", "postgresql://ana@host:5432/db?application_name=x"},
         {"/home/ana/brinestore.sqlite", "/home/ana/brinestore.sqlite"},
     };
     for (const auto& [uri, shown] : cases)
@@ -52,23 +68,96 @@ TEST(PostgresUri, PartsAreReadAndUnescaped)
     EXPECT_TRUE(v6.options.isEmpty());
 }
 
+// Whatever is wrong with a URI, the message shows no piece of its password. Each password
+// here is made of pieces that appear nowhere else.
 TEST(PostgresUri, MalformedUrisAreRefusedWithoutShowingThePassword)
 {
-    const char* const cases[] = {
-        "postgresql://ana:s3cret@host:99999/db",     "postgresql://ana:s3cret@host:port/db",
-        "postgresql://ana:s3cret@[::1/db",           "postgresql://ana:s3cret@h1:5432,h2:5432/db",
-        "postgresql://ana:s3cret@host/db?bad-key=1", "postgresql://ana:s3cret@host/db?application_name=a;b",
+    struct Case {
+        const char* uri;
+        QStringList pieces; // of the password
     };
-    for (const char* uri : cases) {
+    const Case cases[] = {
+        {"postgresql://ana:Zq7K?Wx9M@host/db", {"Zq7K", "Wx9M"}},
+        {"postgresql://ana:Zq7K?sslmode=Wx9M@host/db", {"Zq7K", "Wx9M"}},
+        {"postgresql://ana:5432?sslmode=Wx9M@host/db", {"Wx9M"}},
+        {"postgresql://ana:Zq7K@Wx9M?Yv3P@host/db", {"Zq7K", "Wx9M", "Yv3P"}},
+        {"postgresql://ana:Zq7K/Wx9M?Yv3P@host/db", {"Zq7K", "Wx9M", "Yv3P"}},
+        {"postgresql://ana:Zq7K@host:99999/db", {"Zq7K"}},
+        {"postgresql://ana:Zq7K@host:port/db", {"Zq7K"}},
+        {"postgresql://ana:Zq7K@[::1/db", {"Zq7K"}},
+        {"postgresql://ana:Zq7K@h1:5432,h2:5432/db", {"Zq7K"}},
+        {"postgresql://ana:Zq7K@host/db?bad-key=1", {"Zq7K"}},
+        {"postgresql://ana:Zq7K@host/db?application_name=a;b", {"Zq7K"}},
+        {"postgresql://ana@host/db?pass%77ord=Zq7K&bad-key=1", {"Zq7K"}},
+        {"postgresql://ana@host/db?pass%77ord=Zq7K;Wx9M&x-y=1", {"Zq7K", "Wx9M"}},
+        {"postgresql://ana@host:Zq7K/db?password=Wx9M", {"Wx9M"}},
+        {"postgresql://ana@host/db?%20password%20=Zq7K&bad-key=1", {"Zq7K"}},
+        {"postgresql://ana@host/db?password=Zq7K@Wx9M", {"Zq7K", "Wx9M"}},
+        {"postgresql://ana@host/db?password=Zq7K&sslmode=Wx9M@x", {"Zq7K"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.uri);
+        const QString uri = QString::fromUtf8(c.uri);
+        EXPECT_TRUE(uriHoldsPassword(uri));
         try {
-            parsePostgresUri(QString::fromUtf8(uri));
-            ADD_FAILURE() << "accepted " << uri;
+            parsePostgresUri(uri);
+            ADD_FAILURE() << "accepted";
         } catch (const Error& e) {
-            EXPECT_FALSE(e.message().contains(QStringLiteral("s3cret"))) << e.message().toStdString();
-            EXPECT_TRUE(e.message().contains(QStringLiteral("postgresql://ana@"))) << e.message().toStdString();
+            EXPECT_TRUE(e.message().startsWith(QStringLiteral("Cannot open the PostgreSQL database 'postgresql://ana")))
+                << e.message().toStdString();
+            for (const QString& piece : c.pieces)
+                EXPECT_FALSE(e.message().contains(piece)) << e.message().toStdString();
         }
     }
+    EXPECT_FALSE(uriHoldsPassword(QStringLiteral("postgresql://ana@host:5432/db?sslmode=disable")));
+    EXPECT_FALSE(uriHoldsPassword(QStringLiteral("/home/ana:x@y/brinestore.sqlite")));
 }
+
+TEST(PostgresUri, TimeoutsAndKeepalivesUnlessTheUriSetsThem)
+{
+    const QStringList defaults = connectionOptions(parsePostgresUri(QStringLiteral("postgresql://ana@host/db")));
+    for (const char* option : {"connect_timeout=10", "keepalives=1", "keepalives_idle=30", "keepalives_interval=10",
+                               "keepalives_count=3", "tcp_user_timeout=60000", "application_name=cartolin"})
+        EXPECT_TRUE(defaults.contains(QString::fromUtf8(option))) << option;
+
+    const QStringList own = connectionOptions(
+        parsePostgresUri(QStringLiteral("postgresql://ana@host/db?connect_timeout=3&keepalives_idle=5")));
+    EXPECT_TRUE(own.contains(QStringLiteral("connect_timeout='3'")));
+    EXPECT_TRUE(own.contains(QStringLiteral("keepalives_idle='5'")));
+    EXPECT_FALSE(own.contains(QStringLiteral("connect_timeout=10")));
+    EXPECT_FALSE(own.contains(QStringLiteral("keepalives_idle=30")));
+    EXPECT_TRUE(own.contains(QStringLiteral("keepalives_count=3")));
+}
+
+#ifdef Q_OS_UNIX
+// A server that takes the connection but never answers: the open fails after the connect
+// timeout, with a message, instead of waiting for ever.
+TEST(PostgresUri, AServerThatNeverAnswersFailsAfterTheTimeout)
+{
+    const int listener = ::socket(AF_INET, SOCK_STREAM, 0);
+    ASSERT_GE(listener, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    ASSERT_EQ(::bind(listener, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+    ASSERT_EQ(::listen(listener, 4), 0); // the system completes connections; no one reads them
+    socklen_t size = sizeof address;
+    ASSERT_EQ(::getsockname(listener, reinterpret_cast<sockaddr*>(&address), &size), 0);
+
+    const QString uri =
+        QStringLiteral("postgresql://ana:Zq7K@127.0.0.1:%1/db?connect_timeout=2").arg(ntohs(address.sin_port));
+    QElapsedTimer waited;
+    waited.start();
+    Database db;
+    const QString message = test::errorOf([&] { db.open(uri); });
+    EXPECT_LT(waited.elapsed(), 30000);
+    EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot open the PostgreSQL database 'postgresql://ana@127.0.0.1:")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("timeout"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("Zq7K")));
+    ::close(listener);
+}
+#endif
 
 TEST(PostgresUri, AnotherDatabaseOnTheSameServer)
 {

@@ -339,6 +339,11 @@ TEST(MakeSampleCommand, ExitStatusAndMessages)
         {{dir.filePath(QStringLiteral("d.sqlite")), QStringLiteral("--scale=0")}, 2, false},
         {{dir.filePath(QStringLiteral("e.sqlite")), QStringLiteral("--scale"), QStringLiteral("two")}, 2, false},
         {{dir.filePath(QStringLiteral("f.sqlite")), QStringLiteral("--fast")}, 2, false},
+        {{dir.filePath(QStringLiteral("h.sqlite")), QStringLiteral("--scale"), QStringLiteral("1"),
+          QStringLiteral("--scale"), QStringLiteral("2")},
+         2,
+         false},
+        {{QStringLiteral("")}, 2, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.args.join(u' ').toStdString());
