@@ -212,33 +212,19 @@ TEST_F(GatheringRun, TheViewEndsWithTheShape)
     EXPECT_NO_THROW(choices.Connection->commit());
 }
 
-// A key that is not a whole number would put a record on a neighbouring row if it were rounded.
-TEST_F(GatheringRun, KeysThatAreNotWholeNumbersStopTheRun)
-{
-    struct Case {
-        const char* name;
-        QString sql;
-        QString parameter; // empty: the campaign day
-        QString expected;
-    };
-    for (const Case& c : {
-             Case{"sample's point",
-                  QStringLiteral("UPDATE Amostras SET Ponto_ID = 1.5 WHERE Amostra_ID = 2"),
-                  {},
-                  QStringLiteral("The table Amostras holds the Ponto_ID '1.5', which is not a whole number.")},
-             Case{"sample's point, parameter shape",
-                  QStringLiteral("UPDATE Amostras SET Ponto_ID = 1.5 WHERE Amostra_ID = 2"), QStringLiteral("Cond"),
-                  QStringLiteral("The table Amostras holds the Ponto_ID '1.5', which is not a whole number.")},
-             Case{"analysis's method",
-                  QStringLiteral("UPDATE Analises SET Metodo_ID = 2.6 WHERE Amostra_ID = 3 AND Parametro_ID = 'Cond'"),
-                  QStringLiteral("Cond"),
-                  QStringLiteral("The table Analises holds the Metodo_ID '2.6', which is not a whole number.")},
-             Case{"analysis's laboratory as a word",
-                  QStringLiteral(
-                      "UPDATE Analises SET Laboratorio_ID = 'dois' WHERE Amostra_ID = 3 AND Parametro_ID = 'Cond'"),
-                  QStringLiteral("Cond"),
-                  QStringLiteral("The table Analises holds the Laboratorio_ID 'dois', which is not a whole number.")},
-         }) {
+// A damaged value, the shape it is read for, and the message that stops that shape.
+struct DamageCase {
+    const char* name;
+    QString sql;
+    QString parameter; // empty: the campaign day
+    QString expected;
+};
+
+class DamagedInput : public GatheringRun {
+  protected:
+    // Each case on a fresh copy of the small database.
+    void expectStop(const DamageCase& c)
+    {
         SCOPED_TRACE(c.name);
         const QTemporaryDir own;
         path = makeSqliteFromScript(own);
@@ -250,71 +236,85 @@ TEST_F(GatheringRun, KeysThatAreNotWholeNumbersStopTheRun)
         EXPECT_EQ(errorOf([&] { ReadShapeData(1, choices, table, ui); }).toStdString(), c.expected.toStdString());
         choices.Connection->close();
     }
+};
+
+// A key that is not a whole number would put a record on a neighbouring row if it were rounded.
+TEST_F(DamagedInput, KeysThatAreNotWholeNumbersStopTheRun)
+{
+    for (const DamageCase& c : {
+             DamageCase{"sample's point",
+                        QStringLiteral("UPDATE Amostras SET Ponto_ID = 1.5 WHERE Amostra_ID = 2"),
+                        {},
+                        QStringLiteral("The table Amostras holds the Ponto_ID '1.5', which is not a whole number.")},
+             DamageCase{"sample's point, parameter shape",
+                        QStringLiteral("UPDATE Amostras SET Ponto_ID = 1.5 WHERE Amostra_ID = 2"),
+                        QStringLiteral("Cond"),
+                        QStringLiteral("The table Amostras holds the Ponto_ID '1.5', which is not a whole number.")},
+             DamageCase{
+                 "analysis's method",
+                 QStringLiteral("UPDATE Analises SET Metodo_ID = 2.6 WHERE Amostra_ID = 3 AND Parametro_ID = 'Cond'"),
+                 QStringLiteral("Cond"),
+                 QStringLiteral("The table Analises holds the Metodo_ID '2.6', which is not a whole number.")},
+             DamageCase{
+                 "analysis's laboratory as a word",
+                 QStringLiteral(
+                     "UPDATE Analises SET Laboratorio_ID = 'dois' WHERE Amostra_ID = 3 AND Parametro_ID = 'Cond'"),
+                 QStringLiteral("Cond"),
+                 QStringLiteral("The table Analises holds the Laboratorio_ID 'dois', which is not a whole number.")},
+         })
+        expectStop(c);
 }
 
 // A measurement beyond the range of a double would be written as an infinite point or value.
-TEST_F(GatheringRun, MeasurementsThatAreNotFiniteStopTheRun)
+TEST_F(DamagedInput, MeasurementsThatAreNotFiniteStopTheRun)
 {
     const QString fiveHundredDigits = QString(500, QLatin1Char('7'));
-    struct Case {
-        const char* name;
-        QString sql;
-        QString parameter; // empty: the campaign day
-        QString expected;
-    };
-    for (const Case& c : {
-             Case{"military latitude as text",
-                  QStringLiteral("UPDATE Pontos SET LatitudeMilitar = CAST('1e309' AS BLOB) WHERE Ponto_ID = 3"),
-                  {},
-                  QStringLiteral(
-                      "The point 3 (Canal de São João) has the LatitudeMilitar '1e309', which is not a finite "
-                      "number.")},
-             Case{"longitude of 500 digits",
-                  QStringLiteral("UPDATE Pontos SET LongitudeMilitar = CAST('%1' AS BLOB) WHERE Ponto_ID = 1")
-                      .arg(fiveHundredDigits),
-                  QStringLiteral("Cond"),
-                  QStringLiteral("The point 1 (Cais da Ponte) has the LongitudeMilitar '%1', which is not a finite "
-                                 "number.")
-                      .arg(fiveHundredDigits)},
-             Case{"stored infinity",
-                  QStringLiteral("UPDATE Pontos SET LatitudeMilitar = -1e999 WHERE Ponto_ID = 2"),
-                  {},
-                  QStringLiteral("The point 2 (Foz do Rio Tejo Pequeno) has the LatitudeMilitar '-inf', which is not a "
-                                 "finite number.")},
-             Case{"maximum depth",
-                  QStringLiteral("UPDATE Pontos SET ProfundidadeMaxima = 1e999 WHERE Ponto_ID = 4"),
-                  {},
-                  QStringLiteral(
-                      "The point 4 (Esteiro da Gafanha) has the ProfundidadeMaxima 'inf', which is not a finite "
-                      "number.")},
-             Case{"sample's depth",
-                  QStringLiteral("UPDATE Amostras SET Profundidade = CAST('2e400' AS BLOB) WHERE Amostra_ID = 5"),
-                  QStringLiteral("Cond"),
-                  QStringLiteral("The sample 5 has the Profundidade '2e400', which is not a finite number.")},
-             Case{
+    for (const DamageCase& c : {
+             DamageCase{"military latitude as text",
+                        QStringLiteral("UPDATE Pontos SET LatitudeMilitar = CAST('1e309' AS BLOB) WHERE Ponto_ID = 3"),
+                        {},
+                        QStringLiteral(
+                            "The point 3 (Canal de São João) has the LatitudeMilitar '1e309', which is not a finite "
+                            "number.")},
+             DamageCase{
+                 "longitude of 500 digits",
+                 QStringLiteral("UPDATE Pontos SET LongitudeMilitar = CAST('%1' AS BLOB) WHERE Ponto_ID = 1")
+                     .arg(fiveHundredDigits),
+                 QStringLiteral("Cond"),
+                 QStringLiteral("The point 1 (Cais da Ponte) has the LongitudeMilitar '%1', which is not a finite "
+                                "number.")
+                     .arg(fiveHundredDigits)},
+             DamageCase{
+                 "stored infinity",
+                 QStringLiteral("UPDATE Pontos SET LatitudeMilitar = -1e999 WHERE Ponto_ID = 2"),
+                 {},
+                 QStringLiteral("The point 2 (Foz do Rio Tejo Pequeno) has the LatitudeMilitar '-inf', which is not a "
+                                "finite number.")},
+             DamageCase{"maximum depth",
+                        QStringLiteral("UPDATE Pontos SET ProfundidadeMaxima = 1e999 WHERE Ponto_ID = 4"),
+                        {},
+                        QStringLiteral(
+                            "The point 4 (Esteiro da Gafanha) has the ProfundidadeMaxima 'inf', which is not a finite "
+                            "number.")},
+             DamageCase{"sample's depth",
+                        QStringLiteral("UPDATE Amostras SET Profundidade = CAST('2e400' AS BLOB) WHERE Amostra_ID = 5"),
+                        QStringLiteral("Cond"),
+                        QStringLiteral("The sample 5 has the Profundidade '2e400', which is not a finite number.")},
+             DamageCase{
                  "value of a campaign day",
                  QStringLiteral(
                      "UPDATE Analises SET Valor = CAST('9e999' AS BLOB) WHERE Amostra_ID = 4 AND Parametro_ID = 'Sal'"),
                  {},
                  QStringLiteral("The analysis of sample 4 for the parameter 'Sal' has the Valor '9e999', which is not "
                                 "a finite number.")},
-             Case{"value of a parameter",
-                  QStringLiteral("UPDATE Analises SET Valor = 1e999 WHERE Amostra_ID = 3 AND Parametro_ID = 'Cond'"),
-                  QStringLiteral("Cond"),
-                  QStringLiteral("The analysis of sample 3 for the parameter 'Cond' has the Valor 'inf', which is not "
-                                 "a finite number.")},
-         }) {
-        SCOPED_TRACE(c.name);
-        const QTemporaryDir own;
-        path = makeSqliteFromScript(own);
-        bend(c.sql);
-        if (c.parameter.isEmpty())
-            campaign(kRiaSaoTome, QStringLiteral("TARVOSEL"), kMonthly, {kJanuary});
-        else
-            parameters(kRiaSaoTome, {"TARVOSEL"}, {c.parameter}, {QStringLiteral("name")});
-        EXPECT_EQ(errorOf([&] { ReadShapeData(1, choices, table, ui); }).toStdString(), c.expected.toStdString());
-        choices.Connection->close();
-    }
+             DamageCase{
+                 "value of a parameter",
+                 QStringLiteral("UPDATE Analises SET Valor = 1e999 WHERE Amostra_ID = 3 AND Parametro_ID = 'Cond'"),
+                 QStringLiteral("Cond"),
+                 QStringLiteral("The analysis of sample 3 for the parameter 'Cond' has the Valor 'inf', which is not "
+                                "a finite number.")},
+         })
+        expectStop(c);
 }
 
 // On PostgreSQL the shape is read in one REPEATABLE READ READ ONLY transaction: another
