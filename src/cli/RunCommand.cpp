@@ -126,9 +126,8 @@ RunRequest parseRequest(const QStringList& args)
                       QStringLiteral("military")) == QLatin1String("normal");
     // Checked against PROJ's database by the run, before anything is read.
     if (options.isSet(QStringLiteral("crs")))
-        request.inputs.coordinateSystems.insert(
-            request.normalCoordinates ? coordinatesNormal() : coordinatesMilitary(),
-            options.required(QStringLiteral("crs")));
+        request.inputs.coordinateSystems.insert(request.normalCoordinates ? coordinatesNormal() : coordinatesMilitary(),
+                                                options.required(QStringLiteral("crs")));
     request.terminal.registerShapes = answerOf(
         options.oneOf(QStringLiteral("register"), {QStringLiteral("no"), QStringLiteral("yes")}, QStringLiteral("no")));
     request.terminal.replace = answerOf(

@@ -118,7 +118,8 @@ TEST_F(RunCli, RealJobReportsOnStdoutAndTalksOnStderr)
     {
         Database db;
         db.open(database);
-        db.execute({QStringLiteral("UPDATE Pontos SET Nome = ?"), {QStringLiteral("Ponte \u2603")}, QStringLiteral("test")});
+        db.execute(
+            {QStringLiteral("UPDATE Pontos SET Nome = ?"), {QStringLiteral("Ponte \u2603")}, QStringLiteral("test")});
     }
     const Outcome lossy = runCli(parameterJob() << QStringLiteral("--quiet"));
     ASSERT_EQ(lossy.exitCode, 0) << lossy.err.toStdString();

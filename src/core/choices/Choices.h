@@ -28,7 +28,7 @@ struct Choices {
     OneBasedList<QString> ParameterIDs;
     int ShapeCount = 0;
     OneBasedList<QString> ShapeNames;
-    QString CoordinateType; // coordinatesMilitary() or coordinatesNormal()
+    QString CoordinateType;       // coordinatesMilitary() or coordinatesNormal()
     QString CoordinateSystemCode; // e.g. "EPSG:20790"; empty: the default of CoordinateType
     QString ShapeFolder;
     QString TemplatesFolder;

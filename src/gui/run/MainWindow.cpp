@@ -12,8 +12,8 @@
 #include "ui/Pickers.h"
 #include "ui/Twips.h"
 
-#include <QDir>
 #include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>

@@ -210,7 +210,8 @@ TEST_F(ShapefileWriterTest, ParameterShapeHasItsTenFieldsAndEveryValue)
     EXPECT_EQ(table.StringValues(2, 1), QStringLiteral("N  5 Estacões"));
     EXPECT_TRUE(ui.warnings.isEmpty());
     // Exactly the shape's files and its two templates, nothing temporary left over.
-    EXPECT_EQ(filesIn(shapes.path()), QStringList({"Shape.cpg", "Shape.dbf", "Shape.map", "Shape.prj", "Shape.shp", "Shape.shx"}));
+    EXPECT_EQ(filesIn(shapes.path()),
+              QStringList({"Shape.cpg", "Shape.dbf", "Shape.map", "Shape.prj", "Shape.shp", "Shape.shx"}));
     EXPECT_EQ(filesIn(templates.path()), QStringList({"Shape_Header.html", "Shape_body.html"}));
 }
 
