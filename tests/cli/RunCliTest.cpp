@@ -8,6 +8,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #ifdef Q_OS_UNIX
@@ -251,7 +252,7 @@ TEST_F(RunCli, AFileThatCannotBeWrittenStopsTheRunWithTheReasonAndKeepsTheEarlie
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     const QString last = run.err.section(QLatin1Char('\n'), -2, -2);
-    EXPECT_TRUE(last.contains(QStringLiteral("File too large"))) << run.err.toStdString();
+    EXPECT_TRUE(test::quotesSystemReason(last, EFBIG)) << run.err.toStdString(); // "File too large"
     EXPECT_TRUE(last.contains(shapes)) << "names the file: " << last.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("created with success")));
     EXPECT_EQ(snapshot(), before);

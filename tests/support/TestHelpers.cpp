@@ -9,9 +9,29 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTime>
+#include <algorithm>
+#include <clocale>
+#include <cstring>
 #include <gtest/gtest.h>
+#include <locale.h>
 
 namespace cartolin::test {
+
+QStringList systemReasons(int errorNumber)
+{
+    QStringList reasons{QString::fromLocal8Bit(std::strerror(errorNumber))};
+    if (const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr))) {
+        reasons << QString::fromLocal8Bit(strerror_l(errorNumber, c));
+        freelocale(c);
+    }
+    return reasons;
+}
+
+bool quotesSystemReason(const QString& text, int errorNumber)
+{
+    const QStringList reasons = systemReasons(errorNumber);
+    return std::any_of(reasons.cbegin(), reasons.cend(), [&](const QString& reason) { return text.contains(reason); });
+}
 
 QString errorOf(const std::function<void()>& f)
 {

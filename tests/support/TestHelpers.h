@@ -18,6 +18,11 @@ namespace cartolin::test {
 // The message of the cartolin::Error that f throws; fails the test when it throws none.
 QString errorOf(const std::function<void()>& f);
 
+// The system's own words for an error number: in the language the process runs in, and in
+// English (some libraries always give these), so a message quoting either can be recognised.
+QStringList systemReasons(int errorNumber);
+bool quotesSystemReason(const QString& text, int errorNumber);
+
 // The first column of the first row of a query; a Null QVariant when there is no row.
 QVariant scalar(Database& db, const QString& sql, const QVariantList& values = {});
 

@@ -13,6 +13,7 @@
 #include <QMap>
 #include <QRegularExpression>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <gtest/gtest.h>
 
 using namespace cartolin;
@@ -267,14 +268,15 @@ TEST(RealFileSystem, ReportsTheSystemsReason)
         ASSERT_TRUE(full) << reason.toStdString();
         const QByteArray block(4096, 'x');
         EXPECT_FALSE(full->writeAt(0, block.constData(), block.size()));
-        EXPECT_EQ(full->error(), QStringLiteral("No space left on device"));
+        EXPECT_TRUE(quotesSystemReason(full->error(), ENOSPC))
+            << full->error().toStdString(); // "No space left on device"
     }
     QTemporaryDir dir;
     const QString missing = dir.filePath(QStringLiteral("missing"));
     EXPECT_FALSE(fs.rename(missing, dir.filePath(QStringLiteral("other")), reason));
-    EXPECT_EQ(reason, QStringLiteral("No such file or directory"));
+    EXPECT_TRUE(quotesSystemReason(reason, ENOENT)) << reason.toStdString();
     EXPECT_FALSE(fs.open(missing, FileSystem::Mode::Update, reason));
-    EXPECT_EQ(reason, QStringLiteral("No such file or directory"));
+    EXPECT_TRUE(quotesSystemReason(reason, ENOENT)) << reason.toStdString();
     EXPECT_TRUE(fs.remove(missing, reason)) << "a file that is not there counts as removed";
 }
 
