@@ -6,7 +6,7 @@
 // then the parameter with the most analyses of one system, over all its promoters (about 100 000
 // records).
 
-#include "choices/Database.h"
+#include "core/database/Database.h"
 #include "preview/PreviewDrawing.h"
 #include "preview/ShapeReading.h"
 

@@ -3,8 +3,8 @@
 //
 // Usage: run_bench [SCALE ...]   (default 100; several scales show how the cost grows)
 
-#include "choices/Database.h"
-#include "choices/Error.h"
+#include "core/basics/Error.h"
+#include "core/database/Database.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,10 +1,10 @@
-#include "Commands.h"
-#include "OptionParsing.h"
+#include "cli/Commands.h"
+#include "cli/OptionParsing.h"
 
-#include "choices/Backends.h"
-#include "choices/DatabaseCopy.h"
-#include "choices/Error.h"
-#include "choices/PostgresConnection.h"
+#include "core/basics/Error.h"
+#include "core/database/Backends.h"
+#include "core/database/DatabaseCopy.h"
+#include "core/database/PostgresConnection.h"
 
 #include <QElapsedTimer>
 #include <QTextStream>

@@ -1,10 +1,10 @@
-#include "Commands.h"
-#include "OptionParsing.h"
+#include "cli/Commands.h"
+#include "cli/OptionParsing.h"
 
-#include "choices/Database.h"
-#include "choices/Error.h"
-#include "choices/Schema.h"
-#include "wizard/WizardQueries.h"
+#include "core/basics/Error.h"
+#include "core/database/Database.h"
+#include "core/database/Schema.h"
+#include "core/wizard/WizardQueries.h"
 
 #include <QTextStream>
 #include <cstdio>

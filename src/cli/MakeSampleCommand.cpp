@@ -1,9 +1,9 @@
-#include "Commands.h"
-#include "OptionParsing.h"
+#include "cli/Commands.h"
+#include "cli/OptionParsing.h"
 
-#include "choices/Database.h"
-#include "choices/Error.h"
-#include "choices/SampleDatabase.h"
+#include "core/basics/Error.h"
+#include "core/database/Database.h"
+#include "core/database/SampleDatabase.h"
 
 #include <QTextStream>
 #include <cstdio>

@@ -1,8 +1,8 @@
-#include "OptionParsing.h"
+#include "cli/OptionParsing.h"
 
-#include "Commands.h"
+#include "cli/Commands.h"
 
-#include "choices/PostgresConnection.h"
+#include "core/database/PostgresConnection.h"
 
 #include <QSet>
 #include <algorithm>

@@ -1,5 +1,5 @@
-#include "Commands.h"
-#include "OptionParsing.h"
+#include "cli/Commands.h"
+#include "cli/OptionParsing.h"
 
 #include "preview/PreviewDrawing.h"
 #include "preview/ShapeReading.h"

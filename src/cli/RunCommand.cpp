@@ -1,13 +1,13 @@
-#include "Commands.h"
-#include "OptionParsing.h"
-#include "TerminalFrontEnd.h"
+#include "cli/Commands.h"
+#include "cli/OptionParsing.h"
+#include "cli/TerminalFrontEnd.h"
 
-#include "choices/Choices.h"
-#include "choices/Error.h"
-#include "choices/ShapeKinds.h"
-#include "run/RunDriver.h"
-#include "run/ShapeNames.h"
-#include "wizard/WizardQueries.h"
+#include "core/basics/Error.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/gathering/ShapeNames.h"
+#include "core/run/RunDriver.h"
+#include "core/wizard/Choices.h"
+#include "core/wizard/WizardQueries.h"
 
 #include <QFileInfo>
 #include <QTextStream>

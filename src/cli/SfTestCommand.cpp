@@ -1,6 +1,6 @@
-#include "Commands.h"
+#include "cli/Commands.h"
 
-#include "strings/StringFunctions.h"
+#include "core/strings/StringFunctions.h"
 
 #include <cstdio>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "run/FrontEnd.h"
+#include "core/basics/FrontEnd.h"
 
 #include <QElapsedTimer>
 #include <QString>

@@ -1,12 +1,12 @@
 // The desktop program: the splash window, then the wizard, then the main window and its run.
 // "cartolin --sf-test" runs the string functions' interactive self-test instead.
-#include "install/ProgramFiles.h"
-#include "ui/Defaults.h"
-#include "ui/Dialogs.h"
-#include "ui/Placement.h"
-#include "ui/SfTest.h"
-#include "ui/SplashWindow.h"
-#include "wizard/Wizard.h"
+#include "core/install/ProgramFiles.h"
+#include "gui/ui/Defaults.h"
+#include "gui/ui/Dialogs.h"
+#include "gui/ui/Placement.h"
+#include "gui/ui/SfTest.h"
+#include "gui/ui/SplashWindow.h"
+#include "gui/wizard/Wizard.h"
 
 #include <QApplication>
 #include <QIcon>

@@ -3,9 +3,9 @@
 #include "TestDatabases.h"
 #include "TestHelpers.h"
 
-#include "choices/Database.h"
-#include "choices/PostgresAdmin.h"
-#include "choices/Schema.h"
+#include "core/database/Database.h"
+#include "core/database/PostgresAdmin.h"
+#include "core/database/Schema.h"
 
 #include <QFile>
 #include <QProcess>

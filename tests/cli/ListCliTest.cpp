@@ -2,8 +2,8 @@
 #include "TestDatabases.h"
 #include "TestHelpers.h"
 
-#include "choices/Database.h"
-#include "wizard/WizardQueries.h"
+#include "core/database/Database.h"
+#include "core/wizard/WizardQueries.h"
 
 #include <QProcess>
 #include <gtest/gtest.h>

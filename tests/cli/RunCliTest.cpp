@@ -2,7 +2,7 @@
 #include "TestDatabases.h"
 #include "TestHelpers.h"
 
-#include "choices/Database.h"
+#include "core/database/Database.h"
 
 #include <QDir>
 #include <QFile>

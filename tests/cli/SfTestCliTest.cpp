@@ -1,6 +1,6 @@
 // cartolin-cli sf-test: the whole output for a few inputs, the usage error and --help.
 #include "TestHelpers.h"
-#include "strings/StringFunctions.h"
+#include "core/strings/StringFunctions.h"
 
 #include <QProcess>
 #include <QString>

@@ -3,7 +3,7 @@
 // Dialogs for the window tests: every message and question is recorded, and the answers come
 // from queues the test fills beforehand, so nothing waits for a person or races a timer.
 
-#include "ui/Dialogs.h"
+#include "gui/ui/Dialogs.h"
 
 #include <QList>
 #include <QStringList>

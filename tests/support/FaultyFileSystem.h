@@ -1,6 +1,6 @@
 #pragma once
 
-#include "choices/FileSystem.h"
+#include "core/database/FileSystem.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 #include "TestDatabases.h"
 
-#include "choices/Database.h"
-#include "choices/SqlScript.h"
+#include "core/database/Database.h"
+#include "core/database/SqlScript.h"
 
 #include <QFile>
 #include <QSqlDatabase>

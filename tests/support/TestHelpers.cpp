@@ -1,7 +1,7 @@
 #include "TestHelpers.h"
 
-#include "choices/Database.h"
-#include "choices/Error.h"
+#include "core/basics/Error.h"
+#include "core/database/Database.h"
 
 #include <QDate>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "choices/Schema.h"
+#include "core/database/Schema.h"
 
 #include <QByteArray>
 #include <QProcessEnvironment>

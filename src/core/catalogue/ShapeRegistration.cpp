@@ -1,10 +1,10 @@
-#include "catalogue/ShapeRegistration.h"
+#include "core/catalogue/ShapeRegistration.h"
 
-#include "choices/Choices.h"
-#include "choices/Database.h"
-#include "choices/Error.h"
-#include "choices/ShapeKinds.h"
-#include "run/FrontEnd.h"
+#include "core/basics/Error.h"
+#include "core/basics/FrontEnd.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/database/Database.h"
+#include "core/wizard/Choices.h"
 
 #include <QDateTime>
 #include <QSqlQuery>

@@ -1,4 +1,4 @@
-#include "install/ProgramFiles.h"
+#include "core/install/ProgramFiles.h"
 
 #include <QDir>
 #include <QFile>

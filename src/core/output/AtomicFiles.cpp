@@ -1,7 +1,7 @@
-#include "output/AtomicFiles.h"
+#include "core/output/AtomicFiles.h"
 
-#include "choices/Error.h"
-#include "choices/FileSystem.h"
+#include "core/basics/Error.h"
+#include "core/database/FileSystem.h"
 
 #include <QDir>
 #include <QFileInfo>

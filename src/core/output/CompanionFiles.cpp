@@ -1,8 +1,8 @@
-#include "output/CompanionFiles.h"
+#include "core/output/CompanionFiles.h"
 
-#include "choices/Choices.h"
-#include "output/CoordinateSystems.h"
-#include "output/MapFile.h"
+#include "core/output/CoordinateSystems.h"
+#include "core/output/MapFile.h"
+#include "core/wizard/Choices.h"
 
 namespace cartolin {
 

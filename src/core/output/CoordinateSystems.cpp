@@ -1,7 +1,7 @@
-#include "output/CoordinateSystems.h"
+#include "core/output/CoordinateSystems.h"
 
-#include "choices/Error.h"
-#include "choices/ShapeKinds.h"
+#include "core/basics/Error.h"
+#include "core/basics/ShapeKinds.h"
 
 #include <QRegularExpression>
 #include <QStringList>

@@ -1,11 +1,11 @@
-#include "output/HtmlTemplates.h"
+#include "core/output/HtmlTemplates.h"
 
-#include "choices/Choices.h"
-#include "choices/ShapeKinds.h"
-#include "output/AtomicFiles.h"
-#include "output/DbaseFields.h"
-#include "output/Windows1252.h"
-#include "run/ShapeTable.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/gathering/ShapeTable.h"
+#include "core/output/AtomicFiles.h"
+#include "core/output/DbaseFields.h"
+#include "core/output/Windows1252.h"
+#include "core/wizard/Choices.h"
 
 #include <QDir>
 #include <iterator>

@@ -1,9 +1,9 @@
-#include "output/MapFile.h"
+#include "core/output/MapFile.h"
 
-#include "choices/Choices.h"
-#include "output/CoordinateSystems.h"
-#include "output/ShapefileWriter.h"
-#include "run/ShapeTable.h"
+#include "core/gathering/ShapeTable.h"
+#include "core/output/CoordinateSystems.h"
+#include "core/output/ShapefileWriter.h"
+#include "core/wizard/Choices.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
-#include "output/ShapelibFiles.h"
+#include "core/output/ShapelibFiles.h"
 
-#include "choices/FileSystem.h"
+#include "core/database/FileSystem.h"
 
 #include <QFile>
 #include <algorithm>

@@ -1,4 +1,4 @@
-#include "output/Windows1252.h"
+#include "core/output/Windows1252.h"
 
 #include <QChar>
 

@@ -1,16 +1,16 @@
-#include "run/RunDriver.h"
+#include "core/run/RunDriver.h"
 
-#include "catalogue/ShapeRegistration.h"
-#include "choices/Choices.h"
-#include "choices/Error.h"
-#include "choices/ShapeKinds.h"
-#include "output/AtomicFiles.h"
-#include "output/CoordinateSystems.h"
-#include "output/ShapefileWriter.h"
-#include "run/FrontEnd.h"
-#include "run/Gathering.h"
-#include "run/ShapeNames.h"
-#include "run/ShapeTable.h"
+#include "core/basics/Error.h"
+#include "core/basics/FrontEnd.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/catalogue/ShapeRegistration.h"
+#include "core/gathering/Gathering.h"
+#include "core/gathering/ShapeNames.h"
+#include "core/gathering/ShapeTable.h"
+#include "core/output/AtomicFiles.h"
+#include "core/output/CoordinateSystems.h"
+#include "core/output/ShapefileWriter.h"
+#include "core/wizard/Choices.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,4 +1,4 @@
-#include "strings/ReadingOrder.h"
+#include "core/strings/ReadingOrder.h"
 
 #include <QLocale>
 

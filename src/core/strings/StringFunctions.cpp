@@ -1,6 +1,6 @@
-#include "StringFunctions.h"
+#include "core/strings/StringFunctions.h"
 
-#include "WholeCharacters.h"
+#include "core/strings/WholeCharacters.h"
 
 #include <QStringList>
 #include <cstdint>

@@ -1,10 +1,10 @@
-#include "wizard/WizardQueries.h"
+#include "core/wizard/WizardQueries.h"
 
-#include "choices/Database.h"
-#include "choices/Error.h"
-#include "choices/Schema.h"
-#include "run/SampleValues.h"
-#include "strings/ReadingOrder.h"
+#include "core/basics/Error.h"
+#include "core/database/Database.h"
+#include "core/database/SampleValues.h"
+#include "core/database/Schema.h"
+#include "core/strings/ReadingOrder.h"
 
 #include <algorithm>
 

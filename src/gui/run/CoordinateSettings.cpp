@@ -1,6 +1,6 @@
-#include "run/CoordinateSettings.h"
+#include "gui/run/CoordinateSettings.h"
 
-#include "choices/ShapeKinds.h"
+#include "core/basics/ShapeKinds.h"
 
 #include <QSettings>
 

@@ -1,16 +1,16 @@
-#include "run/MainWindow.h"
+#include "gui/run/MainWindow.h"
 
-#include "choices/Choices.h"
-#include "choices/ShapeKinds.h"
-#include "run/CoordinateSettings.h"
-#include "run/PreviewWindow.h"
-#include "run/RunDriver.h"
-#include "run/ShapeNames.h"
-#include "run/WarningWindow.h"
-#include "ui/AboutWindow.h"
-#include "ui/Dialogs.h"
-#include "ui/Pickers.h"
-#include "ui/Twips.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/gathering/ShapeNames.h"
+#include "core/run/RunDriver.h"
+#include "core/wizard/Choices.h"
+#include "gui/run/CoordinateSettings.h"
+#include "gui/run/PreviewWindow.h"
+#include "gui/run/WarningWindow.h"
+#include "gui/ui/AboutWindow.h"
+#include "gui/ui/Dialogs.h"
+#include "gui/ui/Pickers.h"
+#include "gui/ui/Twips.h"
 
 #include <QCoreApplication>
 #include <QDir>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "run/FrontEnd.h"
-#include "ui/Defaults.h"
-#include "ui/FormWindow.h"
+#include "core/basics/FrontEnd.h"
+#include "gui/ui/Defaults.h"
+#include "gui/ui/FormWindow.h"
 
 #include <QElapsedTimer>
 #include <QPointer>

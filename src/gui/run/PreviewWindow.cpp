@@ -1,4 +1,4 @@
-#include "run/PreviewWindow.h"
+#include "gui/run/PreviewWindow.h"
 
 #include "preview/PreviewDrawing.h"
 

@@ -1,7 +1,7 @@
-#include "run/WarningWindow.h"
+#include "gui/run/WarningWindow.h"
 
-#include "ui/Clickable.h"
-#include "ui/Twips.h"
+#include "gui/ui/Clickable.h"
+#include "gui/ui/Twips.h"
 
 #include <QTimer>
 

@@ -1,8 +1,8 @@
-#include "ui/AboutWindow.h"
+#include "gui/ui/AboutWindow.h"
 
-#include "choices/ShapeKinds.h"
-#include "ui/Registry.h"
-#include "ui/Twips.h"
+#include "core/basics/ShapeKinds.h"
+#include "gui/ui/Registry.h"
+#include "gui/ui/Twips.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

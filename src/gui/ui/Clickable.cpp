@@ -1,4 +1,4 @@
-#include "ui/Clickable.h"
+#include "gui/ui/Clickable.h"
 
 #include <QMouseEvent>
 

@@ -1,4 +1,4 @@
-#include "ui/Defaults.h"
+#include "gui/ui/Defaults.h"
 
 #include <QDir>
 

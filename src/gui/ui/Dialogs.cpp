@@ -1,4 +1,4 @@
-#include "ui/Dialogs.h"
+#include "gui/ui/Dialogs.h"
 
 #include <QDir>
 #include <QFileDialog>

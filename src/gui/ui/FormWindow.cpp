@@ -1,4 +1,4 @@
-#include "ui/FormWindow.h"
+#include "gui/ui/FormWindow.h"
 
 #include <QCloseEvent>
 #include <QKeyEvent>

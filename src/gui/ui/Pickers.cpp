@@ -1,7 +1,7 @@
-#include "ui/Pickers.h"
+#include "gui/ui/Pickers.h"
 
-#include "choices/Choices.h"
-#include "ui/Dialogs.h"
+#include "core/wizard/Choices.h"
+#include "gui/ui/Dialogs.h"
 
 namespace cartolin {
 

@@ -1,7 +1,7 @@
-#include "ui/Registry.h"
+#include "gui/ui/Registry.h"
 
-#include "choices/ShapeKinds.h"
-#include "ui/Dialogs.h"
+#include "core/basics/ShapeKinds.h"
+#include "gui/ui/Dialogs.h"
 
 #include <QFileInfo>
 #include <QProcess>

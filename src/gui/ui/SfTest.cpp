@@ -1,7 +1,7 @@
-#include "ui/SfTest.h"
+#include "gui/ui/SfTest.h"
 
-#include "strings/StringFunctions.h"
-#include "ui/Dialogs.h"
+#include "core/strings/StringFunctions.h"
+#include "gui/ui/Dialogs.h"
 
 namespace cartolin {
 

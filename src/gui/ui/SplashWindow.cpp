@@ -1,7 +1,7 @@
-#include "ui/SplashWindow.h"
+#include "gui/ui/SplashWindow.h"
 
-#include "ui/Clickable.h"
-#include "ui/Twips.h"
+#include "gui/ui/Clickable.h"
+#include "gui/ui/Twips.h"
 
 #include <QKeyEvent>
 #include <QTimer>

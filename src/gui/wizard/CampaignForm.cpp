@@ -1,10 +1,10 @@
-#include "wizard/CampaignForm.h"
+#include "gui/wizard/CampaignForm.h"
 
-#include "choices/Choices.h"
-#include "choices/ShapeKinds.h"
-#include "ui/Dialogs.h"
-#include "wizard/ComboBoxes.h"
-#include "wizard/WizardQueries.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/wizard/Choices.h"
+#include "core/wizard/WizardQueries.h"
+#include "gui/ui/Dialogs.h"
+#include "gui/wizard/ComboBoxes.h"
 
 #include <QGroupBox>
 #include <QVBoxLayout>

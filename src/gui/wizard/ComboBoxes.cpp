@@ -1,4 +1,4 @@
-#include "wizard/ComboBoxes.h"
+#include "gui/wizard/ComboBoxes.h"
 
 namespace cartolin {
 

@@ -1,10 +1,10 @@
-#include "wizard/ParameterForm.h"
+#include "gui/wizard/ParameterForm.h"
 
-#include "choices/Choices.h"
-#include "choices/ShapeKinds.h"
-#include "ui/Dialogs.h"
-#include "wizard/TwoListPicker.h"
-#include "wizard/WizardQueries.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/wizard/Choices.h"
+#include "core/wizard/WizardQueries.h"
+#include "gui/ui/Dialogs.h"
+#include "gui/wizard/TwoListPicker.h"
 
 #include <QVBoxLayout>
 

@@ -1,10 +1,10 @@
-#include "wizard/PromoterForm.h"
+#include "gui/wizard/PromoterForm.h"
 
-#include "choices/Choices.h"
-#include "choices/ShapeKinds.h"
-#include "ui/Dialogs.h"
-#include "wizard/TwoListPicker.h"
-#include "wizard/WizardQueries.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/wizard/Choices.h"
+#include "core/wizard/WizardQueries.h"
+#include "gui/ui/Dialogs.h"
+#include "gui/wizard/TwoListPicker.h"
 
 #include <QListWidget>
 #include <QVBoxLayout>

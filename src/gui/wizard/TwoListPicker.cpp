@@ -1,4 +1,4 @@
-#include "wizard/TwoListPicker.h"
+#include "gui/wizard/TwoListPicker.h"
 
 #include <QKeyEvent>
 #include <QListWidget>

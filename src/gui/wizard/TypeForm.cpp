@@ -1,10 +1,10 @@
-#include "wizard/TypeForm.h"
+#include "gui/wizard/TypeForm.h"
 
-#include "choices/Backends.h"
-#include "choices/Choices.h"
-#include "choices/ShapeKinds.h"
-#include "ui/Dialogs.h"
-#include "ui/Pickers.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/database/Backends.h"
+#include "core/wizard/Choices.h"
+#include "gui/ui/Dialogs.h"
+#include "gui/ui/Pickers.h"
 
 #include <QFileInfo>
 #include <QGroupBox>

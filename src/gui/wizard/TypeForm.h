@@ -1,6 +1,6 @@
 #pragma once
 
-#include "wizard/WizardForm.h"
+#include "gui/wizard/WizardForm.h"
 
 class QGroupBox;
 class QLabel;

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "choices/Choices.h"
-#include "ui/Defaults.h"
-#include "ui/FormWindow.h"
+#include "core/wizard/Choices.h"
+#include "gui/ui/Defaults.h"
+#include "gui/ui/FormWindow.h"
 
 #include <QObject>
 #include <QPointer>

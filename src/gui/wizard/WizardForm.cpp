@@ -1,4 +1,4 @@
-#include "wizard/WizardForm.h"
+#include "gui/wizard/WizardForm.h"
 
 #include <QHBoxLayout>
 #include <QPushButton>

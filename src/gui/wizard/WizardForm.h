@@ -1,6 +1,6 @@
 #pragma once
 
-#include "ui/FormWindow.h"
+#include "gui/ui/FormWindow.h"
 
 class QPushButton;
 class QVBoxLayout;

@@ -1,10 +1,10 @@
 #include "RecordingFrontEnd.h"
 #include "TestDatabases.h"
 
-#include "catalogue/ShapeRegistration.h"
-#include "choices/Choices.h"
-#include "choices/Error.h"
-#include "choices/ShapeKinds.h"
+#include "core/basics/Error.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/catalogue/ShapeRegistration.h"
+#include "core/wizard/Choices.h"
 
 #include <QDateTime>
 #include <QRegularExpression>

@@ -1,7 +1,7 @@
 // Finding the sample database from the running program's folder, in an installed tree laid out as
 // the install rules lay it out, in the build tree, and in either one moved elsewhere; and the
 // user's own copy of an installed one.
-#include "install/ProgramFiles.h"
+#include "core/install/ProgramFiles.h"
 
 #include <QDir>
 #include <QFile>

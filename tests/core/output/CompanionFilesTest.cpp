@@ -3,9 +3,9 @@
 #include "RecordingFrontEnd.h"
 #include "TestHelpers.h"
 
-#include "output/CompanionFiles.h"
-#include "output/CoordinateSystems.h"
-#include "output/ShapefileWriter.h"
+#include "core/output/CompanionFiles.h"
+#include "core/output/CoordinateSystems.h"
+#include "core/output/ShapefileWriter.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

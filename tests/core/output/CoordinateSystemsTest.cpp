@@ -1,8 +1,8 @@
 // Coordinate systems come from PROJ's database; the .prj holds PROJ's ESRI form of them.
 #include "TestHelpers.h"
 
-#include "choices/ShapeKinds.h"
-#include "output/CoordinateSystems.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/output/CoordinateSystems.h"
 
 #include <gtest/gtest.h>
 

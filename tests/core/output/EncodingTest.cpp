@@ -1,5 +1,5 @@
-#include "output/DbaseFields.h"
-#include "output/Windows1252.h"
+#include "core/output/DbaseFields.h"
+#include "core/output/Windows1252.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

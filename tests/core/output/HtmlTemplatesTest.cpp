@@ -1,8 +1,8 @@
 #include "OutputFixtures.h"
 
-#include "output/AtomicFiles.h"
-#include "output/HtmlTemplates.h"
-#include "output/ShapefileWriter.h"
+#include "core/output/AtomicFiles.h"
+#include "core/output/HtmlTemplates.h"
+#include "core/output/ShapefileWriter.h"
 
 #include "RecordingFrontEnd.h"
 

@@ -1,9 +1,9 @@
 // The map file's text, the paths it names and the extent it gives.
 #include "OutputFixtures.h"
 
-#include "output/CoordinateSystems.h"
-#include "output/MapFile.h"
-#include "output/ShapefileWriter.h"
+#include "core/output/CoordinateSystems.h"
+#include "core/output/MapFile.h"
+#include "core/output/ShapefileWriter.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "choices/Choices.h"
-#include "choices/ShapeKinds.h"
-#include "run/ShapeTable.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/gathering/ShapeTable.h"
+#include "core/wizard/Choices.h"
 
 #include <QDate>
 #include <QDir>

@@ -2,8 +2,8 @@
 #include "RecordingFrontEnd.h"
 #include "ScopedNumericLocale.h"
 
-#include "choices/Error.h"
-#include "output/ShapefileWriter.h"
+#include "core/basics/Error.h"
+#include "core/output/ShapefileWriter.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

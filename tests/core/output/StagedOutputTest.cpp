@@ -5,10 +5,10 @@
 #include "RecordingFrontEnd.h"
 #include "TestHelpers.h"
 
-#include "choices/Error.h"
-#include "choices/FileSystem.h"
-#include "output/AtomicFiles.h"
-#include "output/ShapefileWriter.h"
+#include "core/basics/Error.h"
+#include "core/database/FileSystem.h"
+#include "core/output/AtomicFiles.h"
+#include "core/output/ShapefileWriter.h"
 
 #include <QMap>
 #include <QRegularExpression>

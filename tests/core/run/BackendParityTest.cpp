@@ -6,15 +6,15 @@
 #include "TestDatabases.h"
 #include "TestHelpers.h"
 
-#include "choices/Choices.h"
-#include "choices/Database.h"
-#include "choices/DatabaseCopy.h"
-#include "choices/PostgresAdmin.h"
-#include "choices/Schema.h"
-#include "choices/ShapeKinds.h"
-#include "run/RunDriver.h"
-#include "run/ShapeNames.h"
-#include "wizard/WizardQueries.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/database/Database.h"
+#include "core/database/DatabaseCopy.h"
+#include "core/database/PostgresAdmin.h"
+#include "core/database/Schema.h"
+#include "core/gathering/ShapeNames.h"
+#include "core/run/RunDriver.h"
+#include "core/wizard/Choices.h"
+#include "core/wizard/WizardQueries.h"
 
 #include <QDir>
 #include <QFile>

@@ -3,13 +3,13 @@
 #include "RecordingFrontEnd.h"
 #include "TestDatabases.h"
 
-#include "choices/Choices.h"
-#include "choices/NumberReading.h"
-#include "choices/ShapeKinds.h"
-#include "run/RunDriver.h"
-#include "run/ShapeNames.h"
-#include "strings/StringFunctions.h"
-#include "wizard/WizardQueries.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/database/NumberReading.h"
+#include "core/gathering/ShapeNames.h"
+#include "core/run/RunDriver.h"
+#include "core/strings/StringFunctions.h"
+#include "core/wizard/Choices.h"
+#include "core/wizard/WizardQueries.h"
 
 #include <QDir>
 #include <QFile>

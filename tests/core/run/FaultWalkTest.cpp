@@ -7,11 +7,11 @@
 #include "TestDatabases.h"
 #include "TestHelpers.h"
 
-#include "choices/Choices.h"
-#include "choices/Error.h"
-#include "choices/ShapeKinds.h"
-#include "run/RunDriver.h"
-#include "run/ShapeNames.h"
+#include "core/basics/Error.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/gathering/ShapeNames.h"
+#include "core/run/RunDriver.h"
+#include "core/wizard/Choices.h"
 
 #include <QDir>
 #include <QFile>

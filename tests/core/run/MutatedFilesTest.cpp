@@ -6,13 +6,13 @@
 #include "RecordingFrontEnd.h"
 #include "TestDatabases.h"
 
-#include "choices/Choices.h"
-#include "choices/Database.h"
-#include "choices/Error.h"
-#include "choices/Schema.h"
-#include "choices/ShapeKinds.h"
-#include "run/RunDriver.h"
-#include "run/ShapeNames.h"
+#include "core/basics/Error.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/database/Database.h"
+#include "core/database/Schema.h"
+#include "core/gathering/ShapeNames.h"
+#include "core/run/RunDriver.h"
+#include "core/wizard/Choices.h"
 
 #include <QDir>
 #include <QFile>

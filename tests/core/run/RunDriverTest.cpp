@@ -1,10 +1,10 @@
 #include "RecordingFrontEnd.h"
 #include "TestDatabases.h"
 
-#include "choices/Choices.h"
-#include "choices/ShapeKinds.h"
-#include "run/RunDriver.h"
-#include "run/ShapeNames.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/gathering/ShapeNames.h"
+#include "core/run/RunDriver.h"
+#include "core/wizard/Choices.h"
 
 #include <QDir>
 #include <QFile>

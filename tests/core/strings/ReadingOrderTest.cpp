@@ -1,6 +1,6 @@
 // The reader's order of names: letters first whatever their case and accents, then accents, then
 // case; the same under any process locale, and texts that compare equal keep their order.
-#include "strings/ReadingOrder.h"
+#include "core/strings/ReadingOrder.h"
 
 #include <QLocale>
 #include <QStringList>

@@ -1,5 +1,5 @@
 // SF_Test's number (SF_TestNumber) and its results message (SF_TestReport).
-#include "strings/StringFunctions.h"
+#include "core/strings/StringFunctions.h"
 
 #include <QString>
 #include <QStringList>

@@ -1,7 +1,7 @@
 // The SF_ operations: the documented examples, empty inputs and characters outside
 // the Basic Multilingual Plane, then a comparison with a literal, step-by-step transcription of the
 // documented algorithms on many small generated inputs.
-#include "strings/StringFunctions.h"
+#include "core/strings/StringFunctions.h"
 
 #include <QRandomGenerator>
 #include <QString>

@@ -1,10 +1,10 @@
 #include "TestDatabases.h"
 
-#include "choices/Database.h"
-#include "choices/DatabaseCopy.h"
-#include "choices/Error.h"
-#include "choices/PostgresAdmin.h"
-#include "wizard/WizardQueries.h"
+#include "core/basics/Error.h"
+#include "core/database/Database.h"
+#include "core/database/DatabaseCopy.h"
+#include "core/database/PostgresAdmin.h"
+#include "core/wizard/WizardQueries.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>

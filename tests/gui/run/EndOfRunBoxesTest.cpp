@@ -6,13 +6,13 @@
 #include "../WindowDriving.h"
 #include "TestDatabases.h"
 
-#include "choices/Choices.h"
-#include "choices/ShapeKinds.h"
-#include "run/MainWindow.h"
-#include "run/ShapeNames.h"
-#include "run/WarningWindow.h"
-#include "ui/Clickable.h"
-#include "ui/Dialogs.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/gathering/ShapeNames.h"
+#include "core/wizard/Choices.h"
+#include "gui/run/MainWindow.h"
+#include "gui/run/WarningWindow.h"
+#include "gui/ui/Clickable.h"
+#include "gui/ui/Dialogs.h"
 
 #include <QDir>
 #include <QPushButton>

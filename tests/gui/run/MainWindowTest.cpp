@@ -4,13 +4,13 @@
 #include "../TestDialogs.h"
 #include "../WindowDriving.h"
 
-#include "choices/Choices.h"
-#include "choices/ShapeKinds.h"
-#include "run/MainWindow.h"
-#include "run/WarningWindow.h"
-#include "ui/AboutWindow.h"
-#include "ui/Clickable.h"
-#include "ui/Twips.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/wizard/Choices.h"
+#include "gui/run/MainWindow.h"
+#include "gui/run/WarningWindow.h"
+#include "gui/ui/AboutWindow.h"
+#include "gui/ui/Clickable.h"
+#include "gui/ui/Twips.h"
 
 #include <QDir>
 #include <QElapsedTimer>

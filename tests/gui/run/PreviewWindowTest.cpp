@@ -2,12 +2,12 @@
 // window's list, the end of a run waiting for it, and the coordinate systems kept in the settings.
 #include "../TestDialogs.h"
 
-#include "choices/Choices.h"
-#include "choices/ShapeKinds.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/wizard/Choices.h"
+#include "gui/run/CoordinateSettings.h"
+#include "gui/run/MainWindow.h"
+#include "gui/run/PreviewWindow.h"
 #include "preview/PreviewDrawing.h"
-#include "run/CoordinateSettings.h"
-#include "run/MainWindow.h"
-#include "run/PreviewWindow.h"
 
 #include <QApplication>
 #include <QComboBox>

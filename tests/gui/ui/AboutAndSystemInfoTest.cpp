@@ -3,8 +3,8 @@
 #include "../TestDialogs.h"
 #include "../WindowDriving.h"
 
-#include "ui/AboutWindow.h"
-#include "ui/Registry.h"
+#include "gui/ui/AboutWindow.h"
+#include "gui/ui/Registry.h"
 
 #include <QFile>
 #include <QLabel>

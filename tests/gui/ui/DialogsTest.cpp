@@ -3,7 +3,7 @@
 #include "../BoxDriver.h"
 #include "../WindowDriving.h"
 
-#include "ui/Dialogs.h"
+#include "gui/ui/Dialogs.h"
 
 #include <QWidget>
 #include <gtest/gtest.h>

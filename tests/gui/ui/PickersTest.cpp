@@ -3,8 +3,8 @@
 
 #include "../TestDialogs.h"
 
-#include "choices/Choices.h"
-#include "ui/Pickers.h"
+#include "core/wizard/Choices.h"
+#include "gui/ui/Pickers.h"
 
 #include <QDir>
 #include <QFile>

@@ -2,7 +2,7 @@
 
 #include "../TestDialogs.h"
 
-#include "ui/SfTest.h"
+#include "gui/ui/SfTest.h"
 
 #include <gtest/gtest.h>
 

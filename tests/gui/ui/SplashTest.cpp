@@ -2,8 +2,8 @@
 
 #include "../WindowDriving.h"
 
-#include "ui/Clickable.h"
-#include "ui/SplashWindow.h"
+#include "gui/ui/Clickable.h"
+#include "gui/ui/SplashWindow.h"
 
 #include <QElapsedTimer>
 #include <QLabel>

@@ -3,10 +3,10 @@
 #include "../TestDialogs.h"
 #include "../WindowDriving.h"
 
-#include "choices/Choices.h"
-#include "choices/ShapeKinds.h"
-#include "wizard/PromoterForm.h"
-#include "wizard/TwoListPicker.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/wizard/Choices.h"
+#include "gui/wizard/PromoterForm.h"
+#include "gui/wizard/TwoListPicker.h"
 
 #include <QDate>
 #include <QPushButton>

@@ -2,7 +2,7 @@
 
 #include "WizardTestSupport.h"
 
-#include "choices/ShapeKinds.h"
+#include "core/basics/ShapeKinds.h"
 
 #include <QLocale>
 #include <QPointer>

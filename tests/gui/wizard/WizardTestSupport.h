@@ -4,16 +4,16 @@
 #include "../WindowDriving.h"
 #include "TestDatabases.h"
 
-#include "choices/Database.h"
-#include "run/MainWindow.h"
-#include "wizard/CampaignForm.h"
-#include "wizard/DayForm.h"
-#include "wizard/ParameterForm.h"
-#include "wizard/PromoterForm.h"
-#include "wizard/SystemForm.h"
-#include "wizard/TwoListPicker.h"
-#include "wizard/TypeForm.h"
-#include "wizard/Wizard.h"
+#include "core/database/Database.h"
+#include "gui/run/MainWindow.h"
+#include "gui/wizard/CampaignForm.h"
+#include "gui/wizard/DayForm.h"
+#include "gui/wizard/ParameterForm.h"
+#include "gui/wizard/PromoterForm.h"
+#include "gui/wizard/SystemForm.h"
+#include "gui/wizard/TwoListPicker.h"
+#include "gui/wizard/TypeForm.h"
+#include "gui/wizard/Wizard.h"
 
 #include <QComboBox>
 #include <QDir>

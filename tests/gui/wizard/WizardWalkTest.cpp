@@ -2,9 +2,9 @@
 
 #include "WizardTestSupport.h"
 
-#include "choices/ShapeKinds.h"
-#include "run/MainWindow.h"
-#include "run/PreviewWindow.h"
+#include "core/basics/ShapeKinds.h"
+#include "gui/run/MainWindow.h"
+#include "gui/run/PreviewWindow.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,0 +1,272 @@
+#include "core/database/Database.h"
+
+#include "core/basics/Error.h"
+#include "core/database/Backends.h"
+#include "core/database/Schema.h"
+
+#include <QAtomicInt>
+#include <QFile>
+#include <QFileInfo>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+
+namespace cartolin {
+
+namespace {
+QString nextConnectionName()
+{
+    static QAtomicInt counter;
+    return QStringLiteral("cartolin-%1").arg(counter.fetchAndAddRelaxed(1));
+}
+
+bool hasSqliteHeader(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return false;
+    return file.read(16) == QByteArray("SQLite format 3\0", 16);
+}
+} // namespace
+
+void throwStatementError(const QString& purpose, const QSqlQuery& query)
+{
+    const QString reason = query.lastError().text().trimmed();
+    throw Error(QStringLiteral("The database refused a statement while %1: %2")
+                    .arg(purpose.isEmpty() ? QStringLiteral("working") : purpose,
+                         reason.isEmpty() ? QStringLiteral("unknown error") : reason));
+}
+
+// ---- Result ----
+
+Result::Result(QSqlQuery query) : query_(std::move(query)) {}
+
+bool Result::eof() const
+{
+    return !query_.isValid();
+}
+
+void Result::moveNext()
+{
+    query_.next();
+}
+
+int Result::indexOf(const QString& name) const
+{
+    return query_.record().indexOf(name);
+}
+
+QVariant Result::field(const QString& name) const
+{
+    if (eof())
+        throw Error(QStringLiteral("No row to read the column '%1' from.").arg(name));
+    const int position = indexOf(name);
+    if (position < 0)
+        throw Error(QStringLiteral("The result has no column '%1'.").arg(name));
+    return column(position);
+}
+
+QVariant Result::column(int position) const
+{
+    if (eof())
+        throw Error(QStringLiteral("No row to read from."));
+    const QVariant value = query_.value(position);
+    return value.isNull() ? QVariant() : value;
+}
+
+// ---- Database ----
+
+Database::Database() : connectionName_(nextConnectionName()) {}
+
+Database::~Database()
+{
+    close();
+}
+
+QStringList Database::requiredTables()
+{
+    return table::all();
+}
+
+void Database::open(const QString& source, const std::function<void(int, int)>& progress)
+{
+    close();
+    // A pipe or a device would be opened and read like a file, and a pipe with no writer blocks
+    // that for ever: only regular files (or links to them) are data sources.
+    if (const QFileInfo info(source);
+        !isPostgresUri(source) && !source.isEmpty() && info.exists() && !info.isDir() && !info.isFile())
+        throw Error(QStringLiteral("Cannot open the database '%1': it is not a regular file but a pipe, a device or "
+                                   "a socket.")
+                        .arg(source));
+    if (isPostgresUri(source))
+        openPostgres(*this, source);
+    else if (looksLikeAccessFile(source))
+        openAccessCopy(*this, source, progress);
+    else
+        openSqlite(source);
+
+    const QStringList missing = missingTables();
+    if (!missing.isEmpty()) {
+        const QString name = displayName_;
+        close();
+        throw Error(QStringLiteral("'%1' is not a Brinestore database: it has no table %2.")
+                        .arg(name, missing.join(QStringLiteral(", "))));
+    }
+}
+
+void Database::openSqlite(const QString& path)
+{
+    const QFileInfo info(path);
+    if (!path.isEmpty() && info.isDir())
+        throw Error(QStringLiteral("Cannot open the database '%1': it is a folder, not a file.").arg(path));
+    if (path.isEmpty() || !info.isFile())
+        throw Error(QStringLiteral("Cannot open the database '%1': no such file.").arg(path));
+    if (!hasSqliteHeader(path))
+        throw Error(QStringLiteral("Cannot open the database '%1': it is not an SQLite, Access or PostgreSQL database.")
+                        .arg(path));
+
+    QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
+    db.setDatabaseName(path);
+    // Wait for a short lock rather than fail at once when another program is writing.
+    db.setConnectOptions(QStringLiteral("QSQLITE_BUSY_TIMEOUT=5000"));
+    if (!db.open()) {
+        const QString reason = db.lastError().text();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName_);
+        throw Error(QStringLiteral("Cannot open the database '%1': %2").arg(path, reason));
+    }
+    // SQLite reads the file only when asked: read its list of tables now, so that a damaged file
+    // is reported as damaged and not as a database that lacks the Brinestore tables.
+    QString damage;
+    {
+        QSqlQuery probe(db);
+        if (!probe.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master"))) {
+            damage = probe.lastError().text().trimmed();
+            if (damage.isEmpty())
+                damage = QStringLiteral("the file cannot be read");
+        }
+    }
+    // A damaged page is not always met by the statements of a run, and some damage reads as
+    // fewer rows rather than as an error: every page is checked once, here (about a fifth of a
+    // second for 12 MB).
+    if (damage.isEmpty()) {
+        QSqlQuery check(db);
+        if (!check.exec(QStringLiteral("PRAGMA quick_check(1)")))
+            damage = check.lastError().text().trimmed();
+        else if (check.next() && check.value(0).toString() != QLatin1String("ok"))
+            damage = QStringLiteral("the file is damaged (%1)").arg(check.value(0).toString().simplified());
+        if (damage.isEmpty() && check.lastError().isValid())
+            damage = check.lastError().text().trimmed();
+    }
+    if (!damage.isEmpty()) {
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase(connectionName_);
+        throw Error(QStringLiteral("Cannot open the database '%1': %2").arg(path, damage));
+    }
+    adopt(db, Kind::SQLite, false, path);
+}
+
+void Database::adopt(QSqlDatabase db, Kind kind, bool readOnly, const QString& displayName)
+{
+    db_ = std::move(db);
+    kind_ = kind;
+    readOnly_ = readOnly;
+    displayName_ = displayName;
+}
+
+bool Database::isOpen() const
+{
+    return kind_ != Kind::None && db_.isOpen();
+}
+
+void Database::close()
+{
+    if (db_.isValid()) {
+        const QString name = db_.connectionName();
+        db_.close();
+        db_ = QSqlDatabase();
+        QSqlDatabase::removeDatabase(name);
+    }
+    kind_ = Kind::None;
+    readOnly_ = false;
+}
+
+QStringList Database::missingTables()
+{
+    QStringList present;
+    for (const QString& name : db_.tables())
+        present << name.toLower();
+    QStringList missing;
+    for (const QString& name : requiredTables())
+        if (!present.contains(name.toLower()))
+            missing << name;
+    return missing;
+}
+
+Result Database::execute(const Statement& statement)
+{
+    QSqlQuery query = prepare(statement.text, statement.purpose);
+    for (const QVariant& value : statement.values)
+        query.addBindValue(value);
+    run(query, statement.purpose);
+    query.next();
+    return Result(std::move(query));
+}
+
+QSqlQuery Database::prepare(const QString& text, const QString& purpose)
+{
+    if (!isOpen())
+        throw Error(QStringLiteral("The database is not open (%1).").arg(purpose));
+    QSqlQuery query(db_);
+    // On PostgreSQL a forward-only query fetches row by row, and any other statement on the
+    // connection drops the rows not yet read; a buffered result keeps them.
+    query.setForwardOnly(kind_ != Kind::PostgreSQL);
+    if (!query.prepare(text))
+        throwStatementError(purpose, query);
+    return query;
+}
+
+namespace {
+Database::FaultCheck& faultCheck()
+{
+    static Database::FaultCheck check;
+    return check;
+}
+} // namespace
+
+void Database::setFaultCheck(FaultCheck check)
+{
+    faultCheck() = std::move(check);
+}
+
+void Database::run(QSqlQuery& query, const QString& purpose)
+{
+    if (faultCheck())
+        faultCheck()(query.lastQuery());
+    if (!query.exec())
+        throwStatementError(purpose, query);
+}
+
+void Database::beginTransaction()
+{
+    if (faultCheck())
+        faultCheck()(QStringLiteral("BEGIN"));
+    if (!db_.transaction())
+        throw Error(QStringLiteral("Cannot start a transaction on '%1': %2").arg(displayName_, db_.lastError().text()));
+}
+
+void Database::commit()
+{
+    if (faultCheck())
+        faultCheck()(QStringLiteral("COMMIT"));
+    if (!db_.commit())
+        throw Error(QStringLiteral("Cannot commit to '%1': %2").arg(displayName_, db_.lastError().text()));
+}
+
+void Database::rollback()
+{
+    db_.rollback();
+}
+
+} // namespace cartolin

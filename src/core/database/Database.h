@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/database/Statement.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+#include <functional>
+#include <memory>
+
+namespace cartolin {
+
+// A forward-reading result, positioned on its first row when it is returned.
+class Result {
+  public:
+    explicit Result(QSqlQuery query);
+
+    bool eof() const;
+    void moveNext();
+
+    // The value of a named column in the current row; a Null (invalid) QVariant for an empty field.
+    // Throws Error when the result is past its end or has no such column.
+    QVariant field(const QString& name) const;
+    // A column by its position (0 is the first); counts are read this way.
+    QVariant column(int position) const;
+    // Position of a named column, for loops that read many rows; -1 when there is none.
+    int indexOf(const QString& name) const;
+
+  private:
+    QSqlQuery query_;
+};
+
+// The one connection to a Brinestore database. Created empty, opened on a data source, closed at
+// the end. Which kind of database a data source names is decided in one place, open().
+class Database {
+  public:
+    enum class Kind { None, SQLite, Access, PostgreSQL };
+
+    Database();
+    ~Database();
+    Database(const Database&) = delete;
+    Database& operator=(const Database&) = delete;
+
+    // Opens a data source: a postgresql:// URI, an Access file (.mdb/.accdb), or an SQLite file.
+    // Fails with an Error naming the source (never a password) and what is wrong, including a
+    // database that lacks one of the tables the program reads.
+    // progress, when given, is told (done, total) while a long open (an Access copy) runs.
+    void open(const QString& source, const std::function<void(int, int)>& progress = {});
+    bool isOpen() const;
+    void close();
+
+    Kind kind() const { return kind_; }
+    // True for a working copy (an Access file read into memory): nothing can be recorded in it.
+    bool isReadOnly() const { return readOnly_; }
+    // The data source as it may be shown to the user: a URI without its password.
+    QString displayName() const { return displayName_; }
+
+    // Runs a statement. A query's result is positioned on its first row.
+    Result execute(const Statement& statement);
+    // Prepares a statement text for a loop that binds and runs it many times.
+    QSqlQuery prepare(const QString& text, const QString& purpose);
+    // Runs a prepared query, turning a failure into an Error naming the purpose.
+    void run(QSqlQuery& query, const QString& purpose);
+
+    void beginTransaction();
+    void commit();
+    void rollback();
+
+    QSqlDatabase& handle() { return db_; }
+
+    // The tables every Brinestore database must hold.
+    static QStringList requiredTables();
+    // The names of required tables that the open database lacks (case-insensitive match).
+    QStringList missingTables();
+
+    // A check run before every statement, the start of a transaction ("BEGIN") and a commit
+    // ("COMMIT") with its text; an Error it throws fails that step as the database would. Tests
+    // set it to make a chosen step fail; the program never does.
+    using FaultCheck = std::function<void(const QString& text)>;
+    static void setFaultCheck(FaultCheck check);
+
+    // Used by the backends that fill the connection themselves (Access copy, PostgreSQL).
+    void adopt(QSqlDatabase db, Kind kind, bool readOnly, const QString& displayName);
+
+  private:
+    void openSqlite(const QString& path);
+
+    QString connectionName_;
+    QSqlDatabase db_;
+    Kind kind_ = Kind::None;
+    bool readOnly_ = false;
+    QString displayName_;
+};
+
+// Fails with an Error saying what went wrong with a statement.
+[[noreturn]] void throwStatementError(const QString& purpose, const QSqlQuery& query);
+
+} // namespace cartolin

@@ -1,0 +1,124 @@
+#include "core/database/SampleValues.h"
+
+#include <QDateTime>
+#include <QTime>
+#include <array>
+
+namespace cartolin::sample {
+
+namespace {
+
+bool isDigit(QChar c)
+{
+    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+}
+
+int digitsAt(QStringView text, qsizetype at, qsizetype count)
+{
+    int value = 0;
+    for (qsizetype i = at; i < at + count; ++i)
+        value = value * 10 + text[i].digitValue();
+    return value;
+}
+
+// True when text starts with 'YYYY-MM-DD'.
+bool startsWithIsoDay(QStringView text)
+{
+    if (text.size() < 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
+        return false;
+    for (const qsizetype i : {0, 1, 2, 3, 5, 6, 8, 9})
+        if (!isDigit(text[i]))
+            return false;
+    return true;
+}
+
+bool endsDayPart(QStringView text)
+{
+    return text.size() == 10 || text[10] == QLatin1Char(' ') || text[10] == QLatin1Char('T');
+}
+
+// 'H:MM', 'HH:MM' or either followed by ':SS' (and a fraction), possibly after a day.
+std::optional<int> minuteOfText(QStringView text)
+{
+    text = text.trimmed();
+    if (startsWithIsoDay(text) && text.size() > 11 && endsDayPart(text))
+        text = text.mid(11);
+    qsizetype i = 0;
+    while (i < text.size() && i < 2 && isDigit(text[i]))
+        ++i;
+    if (i == 0 || i >= text.size() || text[i] != QLatin1Char(':'))
+        return std::nullopt;
+    const int hours = digitsAt(text, 0, i);
+    ++i;
+    if (i + 2 > text.size() || !isDigit(text[i]) || !isDigit(text[i + 1]))
+        return std::nullopt;
+    const int minutes = digitsAt(text, i, 2);
+    i += 2;
+    if ((i < text.size() && text[i] != QLatin1Char(':')) || hours > 23 || minutes > 59)
+        return std::nullopt;
+    return hours * 60 + minutes;
+}
+
+} // namespace
+
+const QString& minuteText(int minuteOfDay)
+{
+    // One shared text per minute of the day, so a million records hold a handful of strings.
+    static const std::array<QString, 24 * 60> texts = [] {
+        std::array<QString, 24 * 60> all;
+        for (int m = 0; m < 24 * 60; ++m)
+            all[static_cast<std::size_t>(m)] =
+                QStringLiteral("%1:%2").arg(m / 60, 2, 10, QLatin1Char('0')).arg(m % 60, 2, 10, QLatin1Char('0'));
+        return all;
+    }();
+    return texts[static_cast<std::size_t>(minuteOfDay)];
+}
+
+std::optional<int> minuteOfDay(const QVariant& value)
+{
+    QTime time;
+    switch (value.typeId()) {
+    case QMetaType::QTime:
+        time = value.toTime();
+        break;
+    case QMetaType::QDateTime:
+        time = value.toDateTime().time();
+        break;
+    case QMetaType::QString:
+        return minuteOfText(*static_cast<const QString*>(value.constData()));
+    default:
+        return minuteOfText(value.toString());
+    }
+    if (!time.isValid())
+        return std::nullopt;
+    return time.hour() * 60 + time.minute();
+}
+
+std::optional<QString> shortTime(const QVariant& value)
+{
+    if (const auto minute = minuteOfDay(value))
+        return minuteText(*minute);
+    return std::nullopt;
+}
+
+QDate dayOf(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    switch (value.typeId()) {
+    case QMetaType::QDate:
+        return value.toDate();
+    case QMetaType::QDateTime:
+        return value.toDateTime().date();
+    default: {
+        const QString text = value.toString();
+        const QStringView trimmed = QStringView(text).trimmed();
+        if (!startsWithIsoDay(trimmed) || !endsDayPart(trimmed))
+            return {};
+        return QDate(digitsAt(trimmed, 0, 4), digitsAt(trimmed, 5, 2),
+                     digitsAt(trimmed, 8, 2)); // invalid if no such day
+    }
+    }
+}
+
+} // namespace cartolin::sample

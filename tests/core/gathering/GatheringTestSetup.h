@@ -1,0 +1,101 @@
+#pragma once
+
+#include "RecordingFrontEnd.h"
+#include "TestDatabases.h"
+
+#include "core/basics/ShapeKinds.h"
+#include "core/database/Database.h"
+#include "core/gathering/ShapeTable.h"
+#include "core/wizard/Choices.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace cartolin::test {
+
+// A run on a fresh copy of the fixture: choices, the shape table and a recording front end.
+// Data can be bent with bend() before the connection is opened by campaign() or parameters().
+class GatheringRun : public ::testing::Test {
+  protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(dir.isValid());
+        path = makeSqliteFromScript(dir);
+    }
+
+    void bend(const QString& sql) { runSql(path, sql); }
+
+    void openDatabase()
+    {
+        choices.Connection = std::make_unique<Database>();
+        choices.Connection->open(path);
+    }
+
+    void campaign(const QString& system, const QString& promoter, const QString& type, const QList<QDate>& days,
+                  const QString& coordinates = coordinatesMilitary())
+    {
+        openDatabase();
+        choices.ShapeKind = kindCampaign();
+        choices.SystemName = system;
+        choices.Promoters = {promoter};
+        choices.PromoterCount = 1;
+        choices.CampaignTypeName = type;
+        choices.Days.assign(days);
+        choices.ShapeCount = static_cast<int>(days.size());
+        choices.CoordinateType = coordinates;
+    }
+
+    void parameters(const QString& system, const QStringList& promoters, const QStringList& ids,
+                    const QStringList& names, const QString& coordinates = coordinatesMilitary())
+    {
+        openDatabase();
+        choices.ShapeKind = kindParameter();
+        choices.SystemName = system;
+        choices.Promoters.assign(promoters);
+        choices.PromoterCount = static_cast<int>(promoters.size());
+        choices.ParameterIDs.assign(ids);
+        choices.ParameterNames.assign(names);
+        choices.ShapeCount = static_cast<int>(ids.size());
+        choices.CoordinateType = coordinates;
+    }
+
+    // The text cells of one record, attribute 1 first.
+    QStringList texts(int r) const
+    {
+        QStringList cells;
+        for (int j = 1; j <= table.StringFieldCount; ++j)
+            cells << table.StringValues(r, j);
+        return cells;
+    }
+    QList<double> numbers(int r) const
+    {
+        QList<double> cells;
+        for (int j = 1; j <= table.NumericFieldCount; ++j)
+            cells << table.NumericValues(r, j);
+        return cells;
+    }
+
+    QTemporaryDir dir;
+    QString path;
+    Choices choices;
+    ShapeTable table;
+    RecordingFrontEnd ui;
+};
+
+inline const QString kRiaSaoTome = QStringLiteral("Ria de São Tomé");
+inline const QString kLagoaFunda = QStringLiteral("Lagoa Funda");
+inline const QString kMonthly = QStringLiteral("Monitorização Mensal");
+inline const QString kSeasonal = QStringLiteral("Campanha Sazonal");
+inline const QString kBathing = QStringLiteral("Qualidade Balnear");
+
+inline QString hourWarning()
+{
+    return QStringLiteral("String Attribute Hora has some null fields. These samples will be considered = 'unknown'");
+}
+inline QString numberWarning(const QString& attribute)
+{
+    return QStringLiteral("Attribute '%1' has some null fields. These samples will be considered = -99.99 ")
+        .arg(attribute);
+}
+
+} // namespace cartolin::test

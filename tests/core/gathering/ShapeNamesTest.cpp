@@ -1,0 +1,71 @@
+#include "core/gathering/ShapeNames.h"
+#include "core/basics/ShapeKinds.h"
+#include "core/wizard/Choices.h"
+
+#include <gtest/gtest.h>
+
+using namespace cartolin;
+
+TEST(ShapeNames, CampaignShapesAreTheAbbreviationAndTheDay)
+{
+    EXPECT_EQ(SQLDate2(QDate(2005, 3, 15)), QStringLiteral("150305"));
+
+    Choices choices;
+    choices.ShapeKind = kindCampaign();
+    choices.CampaignTypeAbbrev = QStringLiteral("MM");
+    choices.Days = {QDate(2024, 1, 16), QDate(2024, 2, 13), QDate(2010, 12, 1)};
+    choices.ShapeCount = 3;
+    fillShapeNames(choices);
+    EXPECT_EQ(choices.ShapeNames.toList(), (QStringList{"MM160124", "MM130224", "MM011210"}));
+
+    // Back in the wizard, one day chosen: the names are made anew, one of them.
+    choices.Days = {QDate(2024, 4, 9)};
+    choices.ShapeCount = 1;
+    fillShapeNames(choices);
+    EXPECT_EQ(choices.ShapeNames.toList(), QStringList{"MM090424"});
+
+    choices.CampaignTypeAbbrev = QStringLiteral("M/M");
+    fillShapeNames(choices);
+    EXPECT_EQ(choices.ShapeNames.toList(), QStringList{"M_M090424"});
+}
+
+TEST(ShapeNames, ParameterShapesAreTheIdentifiersMadeSafe)
+{
+    Choices choices;
+    choices.ShapeKind = kindParameter();
+    choices.ParameterIDs = {QStringLiteral("Cond"), QStringLiteral("NO3/NO2"), QStringLiteral("..")};
+    choices.ShapeCount = 3;
+    fillShapeNames(choices);
+    EXPECT_EQ(choices.ShapeNames.toList(), (QStringList{"Cond", "NO3_NO2", "__"}));
+}
+
+TEST(ShapeNames, UnsafeFileNamesAreMadeSafeAndSafeOnesKept)
+{
+    const struct {
+        QString name;
+        QString expected;
+    } cases[] = {
+        {"OD", "OD"},
+        {"Clorofila a", "Clorofila a"},
+        {"Sólidos.totais", "Sólidos.totais"},
+        {"Turvação", "Turvação"},
+        {"a/b\\c", "a_b_c"},
+        {"C:x", "C_x"},
+        {"<>\"|?*", "______"},
+        {QStringLiteral("a\tb\nc") + QChar(0x7f), "a_b_c_"},
+        {".", "_"},
+        {"..", "__"},
+        {"../etc", "___etc"},
+        {".hidden", "_hidden"},
+        {"a..b", "a..b"},
+        {"NUL", "NUL_"},
+        {"com1", "com1_"},
+        {"CON.1", "CON_.1"},
+        {"CONSTANTE", "CONSTANTE"},
+        {"", "_"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(safeShapeName(c.name), c.expected) << c.name.toStdString();
+        EXPECT_EQ(safeShapeName(c.expected), c.expected) << "made safe once: " << c.expected.toStdString();
+    }
+}
