@@ -1,14 +1,20 @@
 #pragma once
 
+#include "core/gathering/RecordFiller.h"
+#include "core/gathering/ShapeLayout.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
+#include <memory>
 
 namespace cartolin {
 
 struct Choices;
-struct ShapeTable;
+class Database;
 class FrontEnd;
+class ReadSnapshot;
+class RecordSink;
 
 // A day as "MM-dd-yyyy", the form a day takes in the statements' texts and messages.
 QString FormatSqlDate(const QDate& day);
@@ -16,13 +22,36 @@ QString FormatSqlDate(const QDate& day);
 // The largest of start and the values, walking the values from the first.
 double MaxOfArray(double start, const QList<double>& values);
 
-// Lays out the attribute lists of shape n (1-based) in table: everything but the records.
-// For a campaign shape it discovers the day's parameters in the order the analyses come.
-void BuildFieldLists(int n, const Choices& choices, ShapeTable& table, int campaignTypeId, int promoterId);
+class ShapeWalk;
 
-// Reads every record of shape n (1-based) into table, reporting progress, null warnings and
-// status texts through ui. Throws Error with the message for the user when the run cannot go on
-// (no records, a point without coordinates, a row that does not exist).
-void ReadShapeData(int n, Choices& choices, ShapeTable& table, FrontEnd& ui);
+// The reading of shape n (1-based) of the choices. Made in two steps, so that the writers can be
+// set up from the layout before the first record comes:
+//  - construction takes one consistent view of the database (kept until the object goes), reads
+//    the shape's frame, counts its records and lays out its attributes; where the layout depends on
+//    the data (a campaign day's parameters, in the order the analyses come) a query made now
+//    decides it;
+//  - ReadShapeData() walks the records in the database's order and hands each to a sink, reporting
+//    progress, Null warnings and status texts through ui.
+// Both throw Error with the message for the user when the run cannot go on (no records, a point
+// without coordinates, a row that does not exist).
+class ShapeGathering {
+  public:
+    ShapeGathering(int n, Choices& choices, FrontEnd& ui, MissingNumberCounts& counts);
+    ~ShapeGathering();
+    ShapeGathering(const ShapeGathering&) = delete;
+    ShapeGathering& operator=(const ShapeGathering&) = delete;
+
+    const ShapeLayout& layout() const { return layout_; }
+    void ReadShapeData(RecordSink& sink);
+
+  private:
+    int n_;
+    Choices& choices_;
+    FrontEnd& ui_;
+    MissingNumberCounts& counts_;
+    std::unique_ptr<ReadSnapshot> snapshot_;
+    std::unique_ptr<ShapeWalk> walk_;
+    ShapeLayout layout_;
+};
 
 } // namespace cartolin

@@ -12,11 +12,12 @@ QString chosenCoordinateSystem(const Choices& choices)
                                                   : choices.CoordinateSystemCode;
 }
 
-QList<CompanionFile> shapeCompanions(const QString& name, const Choices& choices, const ShapeTable& table)
+QList<CompanionFile> shapeCompanions(const QString& name, const Choices& choices, const ShapeLayout& layout,
+                                     const PointExtent& points)
 {
     const CoordinateSystem system = lookUpCoordinateSystem(chosenCoordinateSystem(choices));
     return {{QStringLiteral(".prj"), system.esriWkt},
-            {QStringLiteral(".map"), mapFileText(describeShapeMap(name, choices, table, system))}};
+            {QStringLiteral(".map"), mapFileText(describeShapeMap(name, choices, layout, points, system))}};
 }
 
 } // namespace cartolin

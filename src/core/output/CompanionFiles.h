@@ -7,7 +7,8 @@
 namespace cartolin {
 
 struct Choices;
-struct ShapeTable;
+struct ShapeLayout;
+struct PointExtent;
 
 // A file that lies beside a shapefile under its base name and is put in place with its parts.
 struct CompanionFile {
@@ -17,8 +18,9 @@ struct CompanionFile {
 
 // The companions of shape `name`: the .prj of the coordinate system its points are in
 // (choices.CoordinateSystemCode, or the default of choices.CoordinateType) and its MapServer map
-// file. The table must hold the shortened names. Throws Error when the coordinate system is unknown.
-QList<CompanionFile> shapeCompanions(const QString& name, const Choices& choices, const ShapeTable& table);
+// file, framing the points written. Throws Error when the coordinate system is unknown.
+QList<CompanionFile> shapeCompanions(const QString& name, const Choices& choices, const ShapeLayout& layout,
+                                     const PointExtent& points);
 
 // The coordinate system code a shape of these choices is written in.
 QString chosenCoordinateSystem(const Choices& choices);

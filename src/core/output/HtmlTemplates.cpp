@@ -1,10 +1,9 @@
 #include "core/output/HtmlTemplates.h"
 
 #include "core/basics/ShapeKinds.h"
-#include "core/gathering/ShapeTable.h"
+#include "core/gathering/ShapeLayout.h"
 #include "core/output/AtomicFiles.h"
-#include "core/output/DbaseFields.h"
-#include "core/output/Windows1252.h"
+#include "core/strings/Windows1252.h"
 #include "core/wizard/Choices.h"
 
 #include <QDir>
@@ -162,7 +161,7 @@ void cell(Lines& out, const char* start, const QByteArray& field, const char* en
 
 } // namespace
 
-QByteArray headerTemplate(const Choices& choices, const ShapeTable& table)
+QByteArray headerTemplate(const Choices& choices, const ShapeLayout& table)
 {
     Lines out;
     const int scriptLines = static_cast<int>(std::size(kScript));
@@ -199,9 +198,11 @@ QByteArray headerTemplate(const Choices& choices, const ShapeTable& table)
     return out.bytes();
 }
 
-QByteArray bodyTemplate(const Choices& choices, const ShapeTable& table)
+QByteArray bodyTemplate(const Choices& choices, const ShapeLayout& table)
 {
-    const QList<QByteArray> fields = dbaseFieldNameBytes(table);
+    QList<QByteArray> fields;
+    for (const DbaseField& field : table.Fields)
+        fields << field.name;
     const int numericCount = table.NumericFieldCount;
     Lines out;
     out.line("<tr>");
@@ -230,7 +231,7 @@ QByteArray bodyTemplate(const Choices& choices, const ShapeTable& table)
     return out.bytes();
 }
 
-void WriteTemplates(int n, const Choices& choices, const ShapeTable& table, StagedOutput& output)
+void WriteTemplates(int n, const Choices& choices, const ShapeLayout& table, StagedOutput& output)
 {
     const QString name = choices.ShapeNames(n);
     // Both are made before either is written, so a fault in the table leaves the files alone.

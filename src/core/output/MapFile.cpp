@@ -1,8 +1,8 @@
 #include "core/output/MapFile.h"
 
-#include "core/gathering/ShapeTable.h"
+#include "core/gathering/ShapeLayout.h"
+#include "core/output/PointExtent.h"
 #include "core/output/CoordinateSystems.h"
-#include "core/output/ShapefileWriter.h"
 #include "core/wizard/Choices.h"
 
 #include <QDir>
@@ -160,22 +160,9 @@ QString pathFromMapFile(const QString& mapFolder, const QString& file)
     return QDir::fromNativeSeparators(QDir(absoluteFolder).relativeFilePath(absoluteFile));
 }
 
-void pointExtent(const ShapeTable& table, bool geographic, MapDescription& map)
+void pointExtent(const PointExtent& points, bool geographic, MapDescription& map)
 {
-    double minX = 0, minY = 0, maxX = 0, maxY = 0;
-    for (int i = 1; i <= table.RecordCount; ++i) {
-        const double x = table.PointX(i);
-        const double y = table.PointY(i);
-        if (i == 1) {
-            minX = maxX = x;
-            minY = maxY = y;
-            continue;
-        }
-        minX = std::min(minX, x);
-        maxX = std::max(maxX, x);
-        minY = std::min(minY, y);
-        maxY = std::max(maxY, y);
-    }
+    const double minX = points.minX, minY = points.minY, maxX = points.maxX, maxY = points.maxY;
     // A twentieth on every side, and at least about a hundred metres.
     const double least = geographic ? 0.001 : 100.0;
     const double marginX = std::max((maxX - minX) / 20.0, least);
@@ -186,8 +173,8 @@ void pointExtent(const ShapeTable& table, bool geographic, MapDescription& map)
     map.maxY = maxY + marginY;
 }
 
-MapDescription describeShapeMap(const QString& name, const Choices& choices, const ShapeTable& table,
-                                const CoordinateSystem& system)
+MapDescription describeShapeMap(const QString& name, const Choices& choices, const ShapeLayout& layout,
+                                const PointExtent& points, const CoordinateSystem& system)
 {
     MapDescription map;
     map.name = name;
@@ -197,10 +184,10 @@ MapDescription describeShapeMap(const QString& name, const Choices& choices, con
     map.body = pathFromMapFile(choices.ShapeFolder, templates.filePath(name + QStringLiteral("_body.html")));
     map.projection = system.code;
     map.units = system.mapUnits;
-    pointExtent(table, system.geographic, map);
-    const QStringList fields = dbaseFieldNames(table);
-    for (int j = 1; j <= table.NumericFieldCount && j <= fields.size(); ++j)
-        map.measures.append({fields.at(j - 1), table.NumericFields(j), table.NumericUnits(j)});
+    pointExtent(points, system.geographic, map);
+    const QStringList fields = dbaseFieldNames(layout);
+    for (int j = 1; j <= layout.NumericFieldCount && j <= fields.size(); ++j)
+        map.measures.append({fields.at(j - 1), layout.NumericFields(j), layout.NumericUnits(j)});
     return map;
 }
 

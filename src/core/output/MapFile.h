@@ -8,7 +8,8 @@
 namespace cartolin {
 
 struct Choices;
-struct ShapeTable;
+struct ShapeLayout;
+struct PointExtent;
 struct CoordinateSystem;
 
 // A numeric attribute as a map reader shows it: the field, what it measures and in which unit.
@@ -40,12 +41,12 @@ QString pathFromMapFile(const QString& mapFolder, const QString& file);
 
 // The extent of the shape's points with a margin, never empty, so that MapServer can draw even a
 // single point.
-void pointExtent(const ShapeTable& table, bool geographic, MapDescription& map);
+void pointExtent(const PointExtent& points, bool geographic, MapDescription& map);
 
 // The description of shape `name`, whose map file goes beside its shapefile in choices.ShapeFolder
-// and names its templates in choices.TemplatesFolder. The table must hold the shortened names.
-MapDescription describeShapeMap(const QString& name, const Choices& choices, const ShapeTable& table,
-                                const CoordinateSystem& system);
+// and names its templates in choices.TemplatesFolder.
+MapDescription describeShapeMap(const QString& name, const Choices& choices, const ShapeLayout& layout,
+                                const PointExtent& points, const CoordinateSystem& system);
 
 // The key, in the layer's METADATA, of a measured field's unit and title; the map preview reads them.
 QString unitKey(const QString& field);

@@ -1,28 +1,44 @@
 #pragma once
 
+#include "core/gathering/RecordSink.h"
+#include "core/output/PointExtent.h"
+
 #include <QString>
-#include <QStringList>
+#include <memory>
 
 namespace cartolin {
 
-struct Choices;
-struct ShapeTable;
+struct ShapeLayout;
 class FrontEnd;
 class StagedOutput;
 
-// Replaces the database names of the depth, point, method, laboratory and promoter attributes by
-// the short names the files carry ("Prof.", "Prof.Max.", "Ponto", ...).
-void ShortenFieldNames(const Choices& choices, ShapeTable& table);
+// Refuses a shape the shapefile format cannot hold: a part (.shp, .shx, .dbf) over 2 GB, or more
+// fields than a dBASE table takes. The Error says which limit and by how much.
+void checkShapefileLimits(const QString& name, const ShapeLayout& layout);
 
-// The dBASE field names of the shape's attribute table, in field order: cut to 10 characters,
-// in capitals, made unique. The HTML placeholders use exactly these names.
-QStringList dbaseFieldNames(const ShapeTable& table);
+// Writes the point shapefile of one shape (.shp, .shx, .dbf, .cpg) record by record as they come,
+// under the temporary names of output, which puts them in place with the rest of the run. The
+// layout decides the fields; nothing of a record is kept once it is written.
+class ShapefileWriter : public RecordSink {
+  public:
+    // Checks the limits, stages the parts in folder and starts them. Throws Error when it cannot.
+    ShapefileWriter(const QString& name, const QString& folder, const ShapeLayout& layout, FrontEnd& ui,
+                    StagedOutput& output);
+    ~ShapefileWriter() override;
+    ShapefileWriter(const ShapefileWriter&) = delete;
+    ShapefileWriter& operator=(const ShapefileWriter&) = delete;
 
-// Writes shape n (1-based): shortens the names, writes the point shapefile for choices.ShapeFolder,
-// then the two HTML templates for choices.TemplatesFolder, all staged in output, which puts them in
-// place with the other shapes of the run. Throws Error when a file cannot be written.
-void CreateShapeFile(int n, const Choices& choices, ShapeTable& table, FrontEnd& ui, StagedOutput& output);
-// The same for a shape on its own: its files are put in place at once, as one set.
-void CreateShapeFile(int n, const Choices& choices, ShapeTable& table, FrontEnd& ui);
+    // Writes one record. Throws Error when a write fails.
+    void take(const ShapeRecord& record) override;
+    // Completes the parts (their headers hold the counts and the extent), then tells the user of
+    // any data the files could not hold. Throws Error when a write fails.
+    void finish();
+
+    const PointExtent& extent() const;
+
+  private:
+    class Files;
+    std::unique_ptr<Files> files_;
+};
 
 } // namespace cartolin

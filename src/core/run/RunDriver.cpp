@@ -6,9 +6,10 @@
 #include "core/catalogue/ShapeRegistration.h"
 #include "core/gathering/Gathering.h"
 #include "core/gathering/ShapeNames.h"
-#include "core/gathering/ShapeTable.h"
 #include "core/output/AtomicFiles.h"
+#include "core/output/CompanionFiles.h"
 #include "core/output/CoordinateSystems.h"
+#include "core/output/HtmlTemplates.h"
 #include "core/output/ShapefileWriter.h"
 #include "core/wizard/Choices.h"
 
@@ -74,15 +75,22 @@ QString shapeFileList(const Choices& choices)
     return QStringLiteral("'") + choices.ShapeNames(1) + QStringLiteral(".shp'") + others;
 }
 
-// The parameters shape i shows, kept from its own table: a campaign day has its own list.
-QStringList shapeParameters(int i, const Choices& choices, const ShapeTable& table)
+// The parameters a shape shows, from its own layout: a campaign day has its own list.
+QStringList shapeParameters(const ShapeLayout& layout)
 {
-    if (choices.ShapeKind != kindCampaign())
-        return {choices.ParameterIDs(i)};
     QStringList ids;
-    for (int k = 1; k <= table.NumericFieldCount - 2; ++k)
-        ids << table.NumericParamIDs(k);
+    for (int k = 1; k <= layout.NumericFieldCount - 2; ++k)
+        ids << layout.NumericParamIDs(k);
     return ids;
+}
+
+// Shape i, from the database to its staged files.
+QStringList makeShape(int i, Choices& choices, FrontEnd& ui, MissingNumberCounts& nullCounts, StagedOutput& output)
+{
+    ShapeGathering gathering(i, choices, ui, nullCounts);
+    CreateShapeFile(i, choices, gathering.layout(), ui, output,
+                    [&](RecordSink& shapefile) { gathering.ReadShapeData(shapefile); });
+    return shapeParameters(gathering.layout());
 }
 
 void closeConnection(Choices& choices)
@@ -104,6 +112,24 @@ void stopRun(Choices& choices, FrontEnd& ui, const QString& message)
 }
 
 } // namespace
+
+void CreateShapeFile(int i, const Choices& choices, const ShapeLayout& layout, FrontEnd& ui, StagedOutput& output,
+                     const std::function<void(RecordSink&)>& readRecords)
+{
+    const QString name = i >= 1 && i <= choices.ShapeNames.count() ? choices.ShapeNames(i) : QString();
+    if (name.isEmpty())
+        throw Error(QStringLiteral("Shape %1 has no name; nothing was written.").arg(i));
+    checkWritableFolder(choices.ShapeFolder, QStringLiteral("shape folder"));
+    checkWritableFolder(choices.TemplatesFolder, QStringLiteral("templates folder"));
+
+    ShapefileWriter shapefile(name, choices.ShapeFolder, layout, ui, output);
+    readRecords(shapefile);
+    ui.setStatusText(1, QStringLiteral("(%1/%2) Creating shapefile...").arg(i).arg(choices.ShapeCount));
+    shapefile.finish();
+    for (const CompanionFile& companion : shapeCompanions(name, choices, layout, shapefile.extent()))
+        output.writeFile(output.stage(choices.ShapeFolder, name, companion.extension), companion.bytes);
+    WriteTemplates(i, choices, layout, output);
+}
 
 bool checkOptions(const RunInputs& inputs, FrontEnd& ui)
 {
@@ -147,9 +173,8 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
         choices.TemplatesFolder = inputs.templatesFolder;
         ui.setStatusText(1, QStringLiteral("Opening database..."));
 
-        // One table for the whole run: it is rebuilt for every shape, but its count of Null depths
-        // carries over, so each depth warns once per run.
-        ShapeTable table;
+        // Null numbers are counted over the whole run, so each depth warns once per run.
+        MissingNumberCounts nullCounts;
         QList<QStringList> parametersOfShape;
         // Every file of every shape is staged, and put in place only when all are written: a run
         // that stops leaves each earlier shape's files as they were.
@@ -157,10 +182,7 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
         for (int i = 1; i <= choices.ShapeCount; ++i) {
             choices.CoordinateType = inputs.coordinateType ? inputs.coordinateType() : coordinatesMilitary();
             choices.CoordinateSystemCode = inputs.coordinateSystems.value(choices.CoordinateType);
-            ReadShapeData(i, choices, table, ui);
-            parametersOfShape << shapeParameters(i, choices, table);
-            ui.setStatusText(1, QStringLiteral("(%1/%2) Creating shapefile...").arg(i).arg(choices.ShapeCount));
-            CreateShapeFile(i, choices, table, ui, output);
+            parametersOfShape << makeShape(i, choices, ui, nullCounts, output);
         }
         output.commit();
         ui.setStatusText(1, QStringLiteral("Shape file(s) Created."));

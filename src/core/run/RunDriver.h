@@ -7,7 +7,10 @@
 namespace cartolin {
 
 struct Choices;
+struct ShapeLayout;
 class FrontEnd;
+class RecordSink;
+class StagedOutput;
 
 // What the main window (or the command line) hands to a run.
 struct RunInputs {
@@ -25,6 +28,12 @@ enum class RunOutcome {
     Completed,  // every shape written (and registered when the user agreed)
     Stopped,    // the run ended with a message (no records, no coordinates, a failure)
 };
+
+// The files of shape i from its layout, staged in output: the shapefile, written as readRecords
+// hands it the records, then its companion files and the two templates. Throws Error when a file
+// cannot be written.
+void CreateShapeFile(int i, const Choices& choices, const ShapeLayout& layout, FrontEnd& ui, StagedOutput& output,
+                     const std::function<void(RecordSink&)>& readRecords);
 
 // Checks the two folder texts, showing a message for each that is empty. True when both are filled.
 bool checkOptions(const RunInputs& inputs, FrontEnd& ui);

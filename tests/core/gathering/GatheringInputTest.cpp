@@ -37,7 +37,7 @@ class ChangingFrontEnd : public RecordingFrontEnd {
 };
 
 // Every record of a table as text, in order: two reads of the same data give the same lines.
-QStringList recordsOf(const ShapeTable& table)
+QStringList recordsOf(const GatheredShape& table)
 {
     QStringList lines;
     for (int r = 1; r <= table.RecordCount; ++r) {
@@ -114,7 +114,7 @@ class ConsistentView : public GatheringRun, public ::testing::WithParamInterface
     QStringList cleanRecords(bool campaignShape)
     {
         choose(campaignShape);
-        ShapeTable clean;
+        GatheredShape clean;
         RecordingFrontEnd quiet;
         ReadShapeData(1, choices, clean, quiet);
         choices.Connection->close();
@@ -146,7 +146,7 @@ TEST_P(ConsistentView, AnotherUsersChangeDoesNotReachAShapeBeingRead)
     if (wal) {
         EXPECT_EQ(writeFailure, QString());
         // The change is there for the next reading.
-        ShapeTable after;
+        GatheredShape after;
         ReadShapeData(1, choices, after, ui);
         EXPECT_LT(after.RecordCount, table.RecordCount);
     } else {
@@ -338,7 +338,7 @@ TEST_F(GatheringRun, PostgresShapesAreReadFromOneReadOnlySnapshot)
                 parameters(kRiaSaoTome, {"TARVOSEL"}, {"Cond"}, {"Condutividade elétrica"});
         };
         choose();
-        ShapeTable clean;
+        GatheredShape clean;
         ReadShapeData(1, choices, clean, ui);
         const QStringList expected = recordsOf(clean);
 
@@ -353,7 +353,7 @@ TEST_F(GatheringRun, PostgresShapesAreReadFromOneReadOnlySnapshot)
         ReadShapeData(1, choices, table, changing);
         EXPECT_EQ(recordsOf(table), expected);
 
-        ShapeTable after;
+        GatheredShape after;
         ReadShapeData(1, choices, after, ui);
         EXPECT_LT(after.RecordCount, table.RecordCount) << "the change was committed";
 

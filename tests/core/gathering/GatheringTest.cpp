@@ -10,7 +10,7 @@ namespace {
 const QDate kJanuary(2024, 1, 16);
 const QDate kFebruary(2024, 2, 13);
 
-QStringList column(const ShapeTable& table, int j)
+QStringList column(const GatheredShape& table, int j)
 {
     QStringList cells;
     for (int r = 1; r <= table.RecordCount; ++r)
@@ -67,7 +67,7 @@ TEST_F(CampaignGathering, LaterAnalysisOfTheSameParameterOverwritesAndTheTableIs
 
     ASSERT_EQ(table.RecordCount, 5);
     EXPECT_EQ(table.DateValues(1, 1), kFebruary);
-    EXPECT_EQ(table.NumericValues.rows(), 5);
+    EXPECT_EQ(table.records.size(), 5);
     EXPECT_DOUBLE_EQ(table.NumericValues(3, 3), 7.77);           // sample 12: OD 5.54, then 7.77
     EXPECT_DOUBLE_EQ(table.NumericValues(1, 8), kMissingNumber); // sample 10: Null Profundidade
     EXPECT_EQ(ui.warnings, QStringList{numberWarning("Profundidade")});
@@ -227,21 +227,28 @@ TEST_F(GatheringRun, NamesWithApostrophesAreOrdinaryNames)
     EXPECT_EQ(table.StringValues(1, 5), QStringLiteral("D'Ávila"));
 }
 
-TEST_F(GatheringRun, FieldListsAloneLayOutEitherKind)
+TEST_F(GatheringRun, LayoutIsKnownBeforeTheFirstRecordIsRead)
 {
     campaign(kRiaSaoTome, QStringLiteral("TARVOSEL"), kMonthly, {kFebruary});
-    BuildFieldLists(1, choices, table, 1, 1);
-    EXPECT_EQ(table.NumericParamIDs.toList(), (QStringList{"Temp", "Cond", "OD", "Sal", "NO3", "PO4", "SST"}));
-    EXPECT_EQ(table.NumericFieldCount, 9);
-    EXPECT_EQ(table.StringFieldCount, 2);
-
-    BuildFieldLists(1, choices, table, 1, 99); // no such promoter: a day without analyses
-    EXPECT_EQ(table.NumericFields.toList(), (QStringList{"Profundidade", "ProfundidadeMaxima"}));
-
+    {
+        MissingNumberCounts counts;
+        const ShapeGathering gathering(1, choices, ui, counts);
+        const ShapeLayout& layout = gathering.layout();
+        EXPECT_EQ(layout.NumericParamIDs.toList(), (QStringList{"Temp", "Cond", "OD", "Sal", "NO3", "PO4", "SST"}));
+        EXPECT_EQ(layout.RecordCount, 5);
+        EXPECT_EQ(dbaseFieldNames(layout), (QStringList{"TEMP", "COND", "OD", "SAL", "NO3", "PO4", "SST", "PROF.",
+                                                        "PROF.MAX.", "PONTO", "HORA", "DATA", "SISTEMA"}));
+    }
     parameters(kLagoaFunda, {"CORVAN"}, {"pH"}, {"pH"});
-    BuildFieldLists(1, choices, table, 0, 0);
-    EXPECT_EQ(table.NumericFields.toList(), (QStringList{"pH", "Profundidade", "ProfundidadeMaxima"}));
-    EXPECT_EQ(table.NumericUnits.toList(), (QStringList{"", "m", "m"}));
-    EXPECT_EQ(table.StringFieldCount, 5);
-    EXPECT_EQ(table.DateFieldCount, 1);
+    MissingNumberCounts counts;
+    const ShapeGathering gathering(1, choices, ui, counts);
+    const ShapeLayout& layout = gathering.layout();
+    EXPECT_EQ(layout.NumericFields.toList(), (QStringList{"pH", "Prof.", "Prof.Max."}));
+    EXPECT_EQ(layout.NumericColumns.toList(), (QStringList{"pH", "Profundidade", "ProfundidadeMaxima"}));
+    EXPECT_EQ(layout.NumericUnits.toList(), (QStringList{"", "m", "m"}));
+    EXPECT_EQ(layout.StringFields.toList(), (QStringList{"Ponto", "Hora", "Metodo", "Laboratorio", "Promotor"}));
+    EXPECT_EQ(layout.DateFieldCount, 1);
+    // Nothing of the records yet: no status, no progress, no warning.
+    EXPECT_TRUE(ui.status[1].isEmpty());
+    EXPECT_TRUE(ui.warnings.isEmpty());
 }

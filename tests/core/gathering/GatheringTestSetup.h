@@ -5,13 +5,53 @@
 
 #include "core/basics/ShapeKinds.h"
 #include "core/database/Database.h"
-#include "core/gathering/ShapeTable.h"
+#include "core/gathering/Gathering.h"
+#include "core/gathering/RecordSink.h"
 #include "core/wizard/Choices.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace cartolin::test {
+
+// Everything gathering hands on for one shape, kept whole so that a test can look at any cell.
+// Attributes go by the database's names, as gathering knows them; rows and columns count from 1.
+struct GatheredShape : RecordSink {
+    void take(const ShapeRecord& record) override { records << record; }
+
+    double NumericValues(int r, int j) const { return records.at(r - 1).numbers.at(j - 1); }
+    QString StringValues(int r, int j) const { return records.at(r - 1).texts.at(j - 1); }
+    QDate DateValues(int r, int j) const { return records.at(r - 1).dates.at(j - 1); }
+    double PointX(int r) const { return records.at(r - 1).x; }
+    double PointY(int r) const { return records.at(r - 1).y; }
+
+    int RecordCount = 0; // as counted before the walk
+    OneBasedList<QString> NumericFields, NumericUnits, NumericParamIDs, StringFields, DateFields;
+    int NumericFieldCount = 0, StringFieldFirst = 0, StringFieldCount = 0, DateFieldCount = 0;
+    QString SystemAbbreviation;
+    QList<ShapeRecord> records;
+    MissingNumberCounts nullCounts; // kept from shape to shape, as a run keeps them
+};
+
+// Reads shape n into table, as a run would hand it to the writers.
+inline void ReadShapeData(int n, Choices& choices, GatheredShape& table, FrontEnd& ui)
+{
+    table.records.clear();
+    ShapeGathering gathering(n, choices, ui, table.nullCounts);
+    const ShapeLayout& layout = gathering.layout();
+    table.RecordCount = layout.RecordCount;
+    table.NumericFields = layout.NumericColumns;
+    table.NumericUnits = layout.NumericUnits;
+    table.NumericParamIDs = layout.NumericParamIDs;
+    table.NumericFieldCount = layout.NumericFieldCount;
+    table.StringFields = layout.StringColumns;
+    table.StringFieldFirst = layout.StringFieldFirst;
+    table.StringFieldCount = layout.StringFieldCount;
+    table.DateFields = layout.DateFields;
+    table.DateFieldCount = layout.DateFieldCount;
+    table.SystemAbbreviation = layout.SystemAbbreviation;
+    gathering.ReadShapeData(table);
+}
 
 // A run on a fresh copy of the fixture: choices, the shape table and a recording front end.
 // Data can be bent with bend() before the connection is opened by campaign() or parameters().
@@ -78,7 +118,7 @@ class GatheringRun : public ::testing::Test {
     QTemporaryDir dir;
     QString path;
     Choices choices;
-    ShapeTable table;
+    GatheredShape table;
     RecordingFrontEnd ui;
 };
 

@@ -26,7 +26,7 @@ class CompanionFilesTest : public ::testing::Test {
 
     QString shapes() const { return dir.filePath(QStringLiteral("Shapes")); }
 
-    ShapeTable table() const
+    test::TestShape table() const
     {
         return test::parameterTable(QStringLiteral("OD"), QStringLiteral("Oxigénio dissolvido"), QStringLiteral("mg/l"),
                                     {{{7.5, 1, 4}, {QStringLiteral("P1")}, QDate(2024, 3, 1), -8.61, 41.1},
@@ -59,8 +59,8 @@ TEST_F(CompanionFilesTest, TheCoordinateKindPicksTheDefaultAndAChosenCodeWins)
 TEST_F(CompanionFilesTest, TheyAreWrittenBesideTheShapefileAndReplaceEarlierOnes)
 {
     choices.CoordinateType = coordinatesNormal();
-    ShapeTable first = table();
-    CreateShapeFile(1, choices, first, ui);
+    test::TestShape first = table();
+    writeTestShape(1, choices, first, ui);
     EXPECT_EQ(test::filesIn(shapes()),
               (QStringList{QStringLiteral("OD.cpg"), QStringLiteral("OD.dbf"), QStringLiteral("OD.map"),
                            QStringLiteral("OD.prj"), QStringLiteral("OD.shp"), QStringLiteral("OD.shx")}));
@@ -72,23 +72,23 @@ TEST_F(CompanionFilesTest, TheyAreWrittenBesideTheShapefileAndReplaceEarlierOnes
 
     // The same shape on the military grid: both files follow.
     choices.CoordinateType = coordinatesMilitary();
-    ShapeTable second = table();
-    CreateShapeFile(1, choices, second, ui);
+    test::TestShape second = table();
+    writeTestShape(1, choices, second, ui);
     EXPECT_EQ(test::readAll(dir.filePath(QStringLiteral("Shapes/OD.prj"))), esriWkt(QStringLiteral("EPSG:20790")));
     EXPECT_TRUE(test::readAll(dir.filePath(QStringLiteral("Shapes/OD.map"))).contains("  UNITS METERS\n"));
 }
 
 TEST_F(CompanionFilesTest, AnUnknownCodeStopsTheShapeBeforeAnyFileIsWritten)
 {
-    ShapeTable first = table();
-    CreateShapeFile(1, choices, first, ui);
+    test::TestShape first = table();
+    writeTestShape(1, choices, first, ui);
     const QByteArray shp = test::readAll(dir.filePath(QStringLiteral("Shapes/OD.shp")));
     const QStringList before = test::filesIn(shapes());
 
     choices.CoordinateSystemCode = QStringLiteral("EPSG:99999");
-    ShapeTable second = test::parameterTable(QStringLiteral("OD"), QStringLiteral("O"), QStringLiteral("mg/l"),
+    test::TestShape second = test::parameterTable(QStringLiteral("OD"), QStringLiteral("O"), QStringLiteral("mg/l"),
                                              {{{1, 1, 1}, {QStringLiteral("P9")}, QDate(2024, 4, 1), 1, 1}});
-    const QString message = test::errorOf([&] { CreateShapeFile(1, choices, second, ui); });
+    const QString message = test::errorOf([&] { writeTestShape(1, choices, second, ui); });
     EXPECT_TRUE(message.contains(QStringLiteral("'EPSG:99999' is unknown: crs not found"))) << message.toStdString();
     EXPECT_EQ(test::filesIn(shapes()), before);
     EXPECT_EQ(test::readAll(dir.filePath(QStringLiteral("Shapes/OD.shp"))), shp);

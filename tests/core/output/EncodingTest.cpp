@@ -1,5 +1,8 @@
 #include "core/output/DbaseFields.h"
-#include "core/output/Windows1252.h"
+#include "core/gathering/ShapeLayout.h"
+
+#include <QList>
+#include "core/strings/Windows1252.h"
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -130,9 +130,8 @@ TEST(HtmlTemplates, ParameterShapeForEveryPromoterCase)
         SCOPED_TRACE(describe(c));
         const Choices choices = choicesFor(kindParameter(), c.promoters, QStringLiteral("ph"));
         // A lower-case identifier; a name and a unit that need escaping and the code page.
-        ShapeTable table = parameterTable(QStringLiteral("ph"), QStringLiteral("pH & <acidez> – campo"),
+        TestShape table = parameterTable(QStringLiteral("ph"), QStringLiteral("pH & <acidez> – campo"),
                                           QStringLiteral("µS/cm <10"), {});
-        ShortenFieldNames(choices, table);
 
         QByteArray header = kMark + scriptBlockAndTitle();
         header += unitHeading("pH &amp; &lt;acidez&gt; \x96 campo", "[\xB5S/cm &lt;10]");
@@ -147,7 +146,7 @@ TEST(HtmlTemplates, ParameterShapeForEveryPromoterCase)
         if (c.extra == Extra::Promoter)
             header += plainHeading("Promotor");
         header += "</th></tr>\r\n";
-        EXPECT_EQ(headerTemplate(choices, table), header);
+        EXPECT_EQ(headerTemplate(choices, table.layout), header);
 
         QByteArray body = kMark + "<tr>\r\n" + numberCell("PH", 3) + numberCell("PROF.", 2);
         if (c.maximumDepth)
@@ -158,7 +157,7 @@ TEST(HtmlTemplates, ParameterShapeForEveryPromoterCase)
         if (c.extra == Extra::Promoter)
             body += textCell("PROMOTOR");
         body += "</tr>\r\n";
-        EXPECT_EQ(bodyTemplate(choices, table), body);
+        EXPECT_EQ(bodyTemplate(choices, table.layout), body);
     }
 }
 
@@ -167,11 +166,10 @@ TEST(HtmlTemplates, CampaignShapeForEveryPromoterCase)
     for (const PromoterCase& c : kCases) {
         SCOPED_TRACE(describe(c));
         const Choices choices = choicesFor(kindCampaign(), c.promoters, QStringLiteral("Dia"));
-        ShapeTable table = campaignTable(
+        TestShape table = campaignTable(
             {{QStringLiteral("Enterococos"), QStringLiteral("Enterococos intestinais"), QStringLiteral("ufc/100ml")},
              {QStringLiteral("pH"), QStringLiteral("pH"), QString()}},
             {});
-        ShortenFieldNames(choices, table);
 
         QByteArray header = kMark + scriptBlockAndTitle();
         header += unitHeading("Enterococos intestinais", "[ufc/100ml]");
@@ -183,7 +181,7 @@ TEST(HtmlTemplates, CampaignShapeForEveryPromoterCase)
         header += unitHeading("Hora", "[hh:mm]");
         header += unitHeading("Data", "[dd-mm-aa]");
         header += "</th></tr>\r\n";
-        EXPECT_EQ(headerTemplate(choices, table), header);
+        EXPECT_EQ(headerTemplate(choices, table.layout), header);
 
         // Placeholders name the fields as the attribute table holds them: "Enterococos" is cut.
         QByteArray body =
@@ -191,19 +189,18 @@ TEST(HtmlTemplates, CampaignShapeForEveryPromoterCase)
         if (c.maximumDepth)
             body += numberCell("PROF.MAX.", 2);
         body += textCell("PONTO") + textCell("HORA") + dateCell("DATA") + "</tr>\r\n";
-        EXPECT_EQ(bodyTemplate(choices, table), body);
+        EXPECT_EQ(bodyTemplate(choices, table.layout), body);
     }
 }
 
 TEST(HtmlTemplates, PlaceholdersFollowTheUniqueFieldNames)
 {
     const Choices choices = choicesFor(kindCampaign(), {QStringLiteral("PELVA")}, QStringLiteral("Dia"));
-    ShapeTable table = campaignTable({{QStringLiteral("Coliformes_totais"), QStringLiteral("CT"), QString()},
+    TestShape table = campaignTable({{QStringLiteral("Coliformes_totais"), QStringLiteral("CT"), QString()},
                                       {QStringLiteral("coliformes_fecais"), QStringLiteral("CF"), QString()},
                                       {QStringLiteral("Ponto"), QStringLiteral("Ponto"), QString()}},
                                      {});
-    ShortenFieldNames(choices, table);
-    const QByteArray body = bodyTemplate(choices, table);
+    const QByteArray body = bodyTemplate(choices, table.layout);
     EXPECT_EQ(body, kMark + "<tr>\r\n" + numberCell("COLIFORMES", 3) + numberCell("COLIFORM_1", 3) +
                         numberCell("PONTO", 3) + numberCell("PROF.", 2) + textCell("PONTO_1") + textCell("HORA") +
                         dateCell("DATA") + "</tr>\r\n");
@@ -213,25 +210,24 @@ TEST(HtmlTemplates, WrittenIntoTheTemplatesFolderAndReplacedByALaterRun)
 {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
-    ShapeTable table = parameterTable(QStringLiteral("ph"), QStringLiteral("pH"), QString(), {});
+    TestShape table = parameterTable(QStringLiteral("ph"), QStringLiteral("pH"), QString(), {});
     Choices choices =
         choicesFor(kindParameter(), {QStringLiteral("UMEK")}, QStringLiteral("ph"), QString(), folder.path());
-    ShortenFieldNames(choices, table);
     const auto writeTemplates = [&] {
         StagedOutput output;
-        WriteTemplates(1, choices, table, output);
+        WriteTemplates(1, choices, table.layout, output);
         output.commit();
     };
     writeTemplates();
     EXPECT_EQ(filesIn(folder.path()), QStringList({"ph_Header.html", "ph_body.html"}));
-    EXPECT_EQ(readAll(QDir(folder.path()).filePath("ph_Header.html")), headerTemplate(choices, table));
-    EXPECT_EQ(readAll(QDir(folder.path()).filePath("ph_body.html")), bodyTemplate(choices, table));
+    EXPECT_EQ(readAll(QDir(folder.path()).filePath("ph_Header.html")), headerTemplate(choices, table.layout));
+    EXPECT_EQ(readAll(QDir(folder.path()).filePath("ph_body.html")), bodyTemplate(choices, table.layout));
 
     choices.Promoters = {QStringLiteral("TARVOSEL")};
     writeTemplates();
     EXPECT_EQ(filesIn(folder.path()), QStringList({"ph_Header.html", "ph_body.html"}));
     const QByteArray body = readAll(QDir(folder.path()).filePath("ph_body.html"));
-    EXPECT_EQ(body, bodyTemplate(choices, table));
+    EXPECT_EQ(body, bodyTemplate(choices, table.layout));
     EXPECT_TRUE(body.contains("[LABORATORI]"));
     EXPECT_FALSE(body.contains("[PROMOTOR]"));
 }
@@ -284,11 +280,11 @@ TEST(HtmlTemplates, HostileIdsStillMakeATemplateThatParsesAndFindsEveryField)
         numbers << 1;
     }
     numbers << 1 << 1;
-    ShapeTable table = campaignTable(parameters, {{numbers, {"p", "h"}, QDate(2021, 1, 1), 0, 0}});
+    TestShape table = campaignTable(parameters, {{numbers, {"p", "h"}, QDate(2021, 1, 1), 0, 0}});
     QTemporaryDir shapes;
     QTemporaryDir templates;
     RecordingFrontEnd ui;
-    CreateShapeFile(
+    writeTestShape(
         1,
         choicesFor(kindCampaign(), {QStringLiteral("CORVAN")}, QStringLiteral("Dia"), shapes.path(), templates.path()),
         table, ui);

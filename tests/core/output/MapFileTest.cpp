@@ -3,6 +3,7 @@
 
 #include "core/output/CoordinateSystems.h"
 #include "core/output/MapFile.h"
+#include "core/output/PointExtent.h"
 #include "core/output/ShapefileWriter.h"
 
 #include <QTemporaryDir>
@@ -92,12 +93,11 @@ TEST(MapFile, PathsAreRelativeToTheMapFileWhereverTheyCanBe)
 
 TEST(MapFile, TheExtentHoldsEveryPointWithAMarginAndIsNeverEmpty)
 {
-    using test::Record;
-    auto table = [](const QList<std::pair<double, double>>& points) {
-        QList<Record> records;
+    auto extentOf = [](const QList<std::pair<double, double>>& points) {
+        PointExtent extent;
         for (const auto& [x, y] : points)
-            records.append(Record{{1, 2, 3}, {}, QDate(2024, 1, 1), x, y});
-        return test::parameterTable(QStringLiteral("T"), QStringLiteral("T"), QStringLiteral("u"), records);
+            extent.add(x, y);
+        return extent;
     };
     struct Case {
         QList<std::pair<double, double>> points;
@@ -110,7 +110,7 @@ TEST(MapFile, TheExtentHoldsEveryPointWithAMarginAndIsNeverEmpty)
              Case{{{-8.5, 37.1}, {-8.5, 37.1}}, true, -8.501, 37.099, -8.499, 37.101},
          }) {
         MapDescription map;
-        pointExtent(table(c.points), c.geographic, map);
+        pointExtent(extentOf(c.points), c.geographic, map);
         EXPECT_DOUBLE_EQ(map.minX, c.minX);
         EXPECT_DOUBLE_EQ(map.minY, c.minY);
         EXPECT_DOUBLE_EQ(map.maxX, c.maxX);
@@ -123,12 +123,13 @@ TEST(MapFile, AShapeDescribesItsOwnFieldsUnitsAndTemplates)
     QTemporaryDir dir;
     Choices choices = test::choicesFor(kindParameter(), {QStringLiteral("TARVOSEL")}, QStringLiteral("pH"),
                                        dir.filePath(QStringLiteral("s")), dir.filePath(QStringLiteral("t")));
-    ShapeTable table =
+    const test::TestShape table =
         test::parameterTable(QStringLiteral("pH"), QStringLiteral("Potencial"), QStringLiteral("Sorensen"),
                              {{{7.1, 1, 2}, {}, QDate(2024, 1, 1), 150000, 400000}});
-    ShortenFieldNames(choices, table);
-    const MapDescription map =
-        describeShapeMap(QStringLiteral("pH"), choices, table, lookUpCoordinateSystem(QStringLiteral("EPSG:20790")));
+    PointExtent points;
+    points.add(150000, 400000);
+    const MapDescription map = describeShapeMap(QStringLiteral("pH"), choices, table.layout, points,
+                                                lookUpCoordinateSystem(QStringLiteral("EPSG:20790")));
     EXPECT_EQ(map.data, QStringLiteral("pH"));
     EXPECT_EQ(map.header, QStringLiteral("../t/pH_Header.html"));
     EXPECT_EQ(map.body, QStringLiteral("../t/pH_body.html"));

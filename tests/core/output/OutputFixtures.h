@@ -1,7 +1,11 @@
 #pragma once
 
 #include "core/basics/ShapeKinds.h"
-#include "core/gathering/ShapeTable.h"
+#include "core/basics/FrontEnd.h"
+#include "core/gathering/RecordSink.h"
+#include "core/gathering/ShapeLayout.h"
+#include "core/output/AtomicFiles.h"
+#include "core/run/RunDriver.h"
 #include "core/wizard/Choices.h"
 
 #include <QDate>
@@ -9,8 +13,8 @@
 #include <QFile>
 #include <QStringList>
 
-// Attribute tables as sample gathering leaves them (database names, not yet shortened), and the
-// choices that go with them, for the writer tests.
+// Shapes as gathering hands them to the writers, and the choices that go with them, for the
+// writer tests.
 namespace cartolin::test {
 
 struct Record {
@@ -21,44 +25,34 @@ struct Record {
     double y;
 };
 
-inline void fillRecords(ShapeTable& table, const QList<Record>& records)
+// A shape as the writers meet it: its layout and its records, handed on one by one.
+struct TestShape {
+    ShapeLayout layout;
+    QList<Record> records;
+};
+
+inline ShapeRecord shapeRecord(const ShapeLayout& layout, const Record& record)
 {
-    table.RecordCount = static_cast<int>(records.size());
-    table.NumericValues = Grid<double>(table.RecordCount, table.NumericFieldCount, kMissingNumber);
-    table.StringValues = Grid<QString>(table.RecordCount, table.StringFieldCount);
-    table.DateValues = Grid<QDate>(table.RecordCount, table.DateFieldCount);
-    table.PointX = OneBasedList<double>(table.RecordCount);
-    table.PointY = OneBasedList<double>(table.RecordCount);
-    for (int i = 1; i <= table.RecordCount; ++i) {
-        const Record& record = records[i - 1];
-        for (int j = 1; j <= record.numbers.size(); ++j)
-            table.NumericValues(i, j) = record.numbers[j - 1];
-        for (int j = 1; j <= record.texts.size(); ++j)
-            table.StringValues(i, j) = record.texts[j - 1];
-        table.DateValues(i, 1) = record.date;
-        table.PointX(i) = record.x;
-        table.PointY(i) = record.y;
-    }
+    ShapeRecord out;
+    out.x = record.x;
+    out.y = record.y;
+    out.numbers = QList<double>(layout.NumericFieldCount, kMissingNumber);
+    for (qsizetype j = 0; j < record.numbers.size() && j < out.numbers.size(); ++j)
+        out.numbers[j] = record.numbers[j];
+    out.texts = QList<QString>(layout.StringFieldCount);
+    for (qsizetype j = 0; j < record.texts.size() && j < out.texts.size(); ++j)
+        out.texts[j] = record.texts[j];
+    out.dates = {record.date};
+    return out;
 }
 
 // A "Parâmetro" shape of one parameter.
-inline ShapeTable parameterTable(const QString& id, const QString& name, const QString& unit,
-                                 const QList<Record>& records)
+inline TestShape parameterTable(const QString& id, const QString& name, const QString& unit,
+                                const QList<Record>& records)
 {
-    ShapeTable table;
-    table.NumericFieldCount = 3;
-    table.NumericFields = {name, QStringLiteral("Profundidade"), QStringLiteral("ProfundidadeMaxima")};
-    table.NumericUnits = {unit, QStringLiteral("m"), QStringLiteral("m")};
-    table.NumericParamIDs = {id};
-    table.StringFieldFirst = 1;
-    table.StringFieldCount = 5;
-    table.StringFields = {QStringLiteral("Nome"), QStringLiteral("Hora"), QStringLiteral("Metodo_Nome"),
-                          QStringLiteral("Laboratorio_Abreviatura"), QStringLiteral("Nome")};
-    table.DateFieldCount = 1;
-    table.DateFields = {QStringLiteral("Data")};
-    table.SystemAbbreviation = QStringLiteral("Ria Formosa");
-    fillRecords(table, records);
-    return table;
+    return {makeShapeLayout(kindParameter(), {id}, {name}, {unit}, parameterTextColumns(),
+                            QStringLiteral("Ria Formosa"), static_cast<int>(records.size())),
+            records};
 }
 
 struct Parameter {
@@ -68,28 +62,34 @@ struct Parameter {
 };
 
 // A "Campanha" shape of the given parameters.
-inline ShapeTable campaignTable(const QList<Parameter>& parameters, const QList<Record>& records)
+inline TestShape campaignTable(const QList<Parameter>& parameters, const QList<Record>& records)
 {
-    ShapeTable table;
-    const int count = static_cast<int>(parameters.size());
-    table.NumericFieldCount = count + 2;
+    QStringList ids, names, units;
     for (const Parameter& parameter : parameters) {
-        table.NumericFields.append(parameter.name);
-        table.NumericUnits.append(parameter.unit);
-        table.NumericParamIDs.append(parameter.id);
+        ids << parameter.id;
+        names << parameter.name;
+        units << parameter.unit;
     }
-    table.NumericFields.append(QStringLiteral("Profundidade"));
-    table.NumericFields.append(QStringLiteral("ProfundidadeMaxima"));
-    table.NumericUnits.append(QStringLiteral("m"));
-    table.NumericUnits.append(QStringLiteral("m"));
-    table.StringFieldFirst = 1;
-    table.StringFieldCount = 2;
-    table.StringFields = {QStringLiteral("Nome"), QStringLiteral("Hora")};
-    table.DateFieldCount = 1;
-    table.DateFields = {QStringLiteral("Data")};
-    table.SystemAbbreviation = QStringLiteral("Sado");
-    fillRecords(table, records);
-    return table;
+    return {makeShapeLayout(kindCampaign(), ids, names, units, campaignTextColumns(), QStringLiteral("Sado"),
+                            static_cast<int>(records.size())),
+            records};
+}
+
+// Writes shape n of the choices the way a run does, staged in output.
+inline void writeTestShape(int n, const Choices& choices, const TestShape& shape, FrontEnd& ui, StagedOutput& output)
+{
+    CreateShapeFile(n, choices, shape.layout, ui, output, [&](RecordSink& sink) {
+        for (const Record& record : shape.records)
+            sink.take(shapeRecord(shape.layout, record));
+    });
+}
+
+// The same for a shape on its own: its files are put in place at once, as one set.
+inline void writeTestShape(int n, const Choices& choices, const TestShape& shape, FrontEnd& ui)
+{
+    StagedOutput output;
+    writeTestShape(n, choices, shape, ui, output);
+    output.commit();
 }
 
 inline Choices choicesFor(const QString& kind, const QStringList& promoters, const QString& shapeName,

@@ -1,6 +1,7 @@
 #include "OutputFixtures.h"
 #include "RecordingFrontEnd.h"
 #include "ScopedNumericLocale.h"
+#include "TestHelpers.h"
 
 #include "core/basics/Error.h"
 #include "core/output/ShapefileWriter.h"
@@ -128,10 +129,10 @@ QList<Record> parameterRecords()
 
 TEST_F(ShapefileWriterTest, ParameterShapeHasItsTenFieldsAndEveryValue)
 {
-    ShapeTable table = parameterTable(QStringLiteral("Enterococos"), QStringLiteral("Enterococos intestinais"),
+    TestShape table = parameterTable(QStringLiteral("Enterococos"), QStringLiteral("Enterococos intestinais"),
                                       QStringLiteral("ufc/100ml"), parameterRecords());
-    table.SystemAbbreviation = QStringLiteral("Açude Ó");
-    CreateShapeFile(1, choices(kindParameter(), {QStringLiteral("TARVOSEL")}), table, ui);
+    table.layout.SystemAbbreviation = QStringLiteral("Açude Ó");
+    writeTestShape(1, choices(kindParameter(), {QStringLiteral("TARVOSEL")}), table, ui);
 
     const Dbf dbf = openDbf(shapePath(QStringLiteral("Shape"), ".dbf"));
     ASSERT_TRUE(dbf);
@@ -204,10 +205,6 @@ TEST_F(ShapefileWriterTest, ParameterShapeHasItsTenFieldsAndEveryValue)
     }
 
     EXPECT_EQ(readAll(shapePath(QStringLiteral("Shape"), ".cpg")).trimmed(), QByteArray("1252"));
-    // The table keeps what was written: short names and folded texts.
-    EXPECT_EQ(table.StringFields(4), QStringLiteral("Laboratorio"));
-    EXPECT_EQ(table.StringValues(1, 1), QStringLiteral("Sao Tome"));
-    EXPECT_EQ(table.StringValues(2, 1), QStringLiteral("N  5 Estacões"));
     EXPECT_TRUE(ui.warnings.isEmpty());
     // Exactly the shape's files and its two templates, nothing temporary left over.
     EXPECT_EQ(filesIn(shapes.path()),
@@ -218,13 +215,13 @@ TEST_F(ShapefileWriterTest, ParameterShapeHasItsTenFieldsAndEveryValue)
 TEST_F(ShapefileWriterTest, CampaignShapeWritesEachValueInItsOwnFieldEvenWhenNamesClash)
 {
     // Two identifiers that differ only in letter case, and two that share their first ten letters.
-    ShapeTable table = campaignTable(
+    TestShape table = campaignTable(
         {{QStringLiteral("ph"), QStringLiteral("pH"), QString()},
          {QStringLiteral("PH"), QStringLiteral("pH de campo"), QString()},
          {QStringLiteral("Coliformes_totais"), QStringLiteral("CT"), QStringLiteral("n")},
          {QStringLiteral("Coliformes_fecais"), QStringLiteral("CF"), QStringLiteral("n")}},
         {{{7.1, 7.2, 1000, 20, 1.5, 2.5}, {QStringLiteral("P1"), QStringLiteral("08:00")}, QDate(2022, 3, 4), 1, 2}});
-    CreateShapeFile(1, choices(kindCampaign(), {QStringLiteral("CORVAN")}, QStringLiteral("Dia")), table, ui);
+    writeTestShape(1, choices(kindCampaign(), {QStringLiteral("CORVAN")}, QStringLiteral("Dia")), table, ui);
 
     const Dbf dbf = openDbf(shapePath(QStringLiteral("Dia"), ".dbf"));
     ASSERT_TRUE(dbf);
@@ -245,7 +242,7 @@ TEST_F(ShapefileWriterTest, CampaignShapeWritesEachValueInItsOwnFieldEvenWhenNam
                                                "20220304",
                                                padRight("Sado", 13)};
     EXPECT_EQ(rawRecord(dbf.get(), 0), expected);
-    EXPECT_EQ(dbaseFieldNames(table), QStringList({"PH", "PH_1", "COLIFORMES", "COLIFORM_1", "PROF.", "PROF.MAX.",
+    EXPECT_EQ(dbaseFieldNames(table.layout), QStringList({"PH", "PH_1", "COLIFORMES", "COLIFORM_1", "PROF.", "PROF.MAX.",
                                                    "PONTO", "HORA", "DATA", "SISTEMA"}));
 }
 
@@ -272,9 +269,8 @@ TEST(DbaseFieldNames, AreCutToTenCapitalsAndMadeUnique)
         QList<Parameter> parameters;
         for (const QString& id : c.ids)
             parameters.append({id, id, QString()});
-        ShapeTable table = campaignTable(parameters, {});
-        ShortenFieldNames(choicesFor(kindCampaign(), {}, QStringLiteral("x")), table);
-        const QStringList names = dbaseFieldNames(table);
+        TestShape table = campaignTable(parameters, {});
+        const QStringList names = dbaseFieldNames(table.layout);
         EXPECT_EQ(names.mid(0, c.ids.size()), c.expected) << c.ids.join(',').toStdString();
         EXPECT_EQ(names.size(), c.ids.size() + 6);
         const QString ponto = names[c.ids.size() + 2];
@@ -284,14 +280,14 @@ TEST(DbaseFieldNames, AreCutToTenCapitalsAndMadeUnique)
 
 TEST_F(ShapefileWriterTest, CharactersOutsideTheCodePageBecomeQuestionMarksWithOneWarning)
 {
-    ShapeTable table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
+    TestShape table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
                                       {{{1, 1, 1},
                                         {QStringLiteral("Łódź €"), QStringLiteral("日"), QStringLiteral("ª°ñ"),
                                          QStringLiteral("L"), QStringLiteral("P")},
                                         QDate(2021, 1, 1),
                                         0,
                                         0}});
-    CreateShapeFile(1, choices(kindParameter(), {QStringLiteral("CORVAN")}), table, ui);
+    writeTestShape(1, choices(kindParameter(), {QStringLiteral("CORVAN")}), table, ui);
 
     const Dbf dbf = openDbf(shapePath(QStringLiteral("Shape"), ".dbf"));
     ASSERT_TRUE(dbf);
@@ -305,14 +301,14 @@ TEST_F(ShapefileWriterTest, CharactersOutsideTheCodePageBecomeQuestionMarksWithO
 
 TEST_F(ShapefileWriterTest, NumbersThatFitNoWayAreStarredAndReportedInTheSameWarning)
 {
-    ShapeTable table = parameterTable(
+    TestShape table = parameterTable(
         QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
         {{{1e12, 1234.5678, 12345678},
           {QStringLiteral("日"), QStringLiteral("h"), QStringLiteral("m"), QStringLiteral("l"), QStringLiteral("p")},
           QDate(2021, 1, 1),
           0,
           0}});
-    CreateShapeFile(1, choices(kindParameter(), {QStringLiteral("CORVAN")}), table, ui);
+    writeTestShape(1, choices(kindParameter(), {QStringLiteral("CORVAN")}), table, ui);
 
     const Dbf dbf = openDbf(shapePath(QStringLiteral("Shape"), ".dbf"));
     ASSERT_TRUE(dbf);
@@ -339,8 +335,8 @@ TEST_F(ShapefileWriterTest, ProgressMovesEveryTenRecordsAndTheRemainingTimeEndsA
         QList<Record> records;
         for (int i = 0; i < c.records; ++i)
             records.append({{1, 1, 1}, {"p", "h", "m", "l", "r"}, QDate(2021, 1, 1), double(i), double(i)});
-        ShapeTable table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"), records);
-        CreateShapeFile(1, choices(kindParameter(), {}, QStringLiteral("P%1").arg(c.records)), table, recorder);
+        TestShape table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"), records);
+        writeTestShape(1, choices(kindParameter(), {}, QStringLiteral("P%1").arg(c.records)), table, recorder);
 
         SCOPED_TRACE(c.records);
         EXPECT_EQ(recorder.values(FrontEnd::Bar::Writing, 'M'), QList<float>{c.max});
@@ -372,9 +368,9 @@ TEST_F(ShapefileWriterTest, NumbersUseAPointWhateverTheLocaleAndTheLocaleIsResto
         const ScopedNumericLocale comma(kDecimalCommaLocale);
         ASSERT_TRUE(comma.isSet()) << kDecimalCommaLocale << " is not installed: scripts/install-deps.sh makes it";
         ASSERT_EQ(ScopedNumericLocale::decimalPoint(), ",");
-        ShapeTable table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
+        TestShape table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
                                           {{{7.25, 0.5, 1}, {"p", "h", "m", "l", "r"}, QDate(2021, 1, 1), 0, 0}});
-        CreateShapeFile(1, choices(kindParameter(), {}), table, ui);
+        writeTestShape(1, choices(kindParameter(), {}), table, ui);
         after = ScopedNumericLocale::decimalPoint();
     }
 
@@ -403,12 +399,12 @@ TEST_F(ShapefileWriterTest, AMissingOrUnusableFolderIsReportedBeforeAnythingIsWr
         {QString(), templates.path(), QStringLiteral("shape folder")},
     };
     for (const Case& c : cases) {
-        ShapeTable table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
+        TestShape table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
                                           {{{1, 1, 1}, {"p", "h", "m", "l", "r"}, QDate(2021, 1, 1), 0, 0}});
         const Choices chosen =
             choicesFor(kindParameter(), {}, QStringLiteral("Shape"), c.shapeFolder, c.templatesFolder);
         try {
-            CreateShapeFile(1, chosen, table, ui);
+            writeTestShape(1, chosen, table, ui);
             ADD_FAILURE() << "no error for " << c.named.toStdString();
         } catch (const Error& error) {
             EXPECT_TRUE(error.message().contains(QDir::toNativeSeparators(c.named))) << error.message().toStdString();
@@ -425,17 +421,17 @@ TEST_F(ShapefileWriterTest, ASecondShapeOfTheSameNameReplacesTheFirstAndAFailedO
     QList<Record> three;
     for (int i = 0; i < 3; ++i)
         three.append({{double(i), 1, 1}, {"p", "h"}, QDate(2021, 1, 1), 0, 0});
-    ShapeTable first = campaignTable({{"A", "A", "u"}}, three);
-    CreateShapeFile(1, chosen, first, ui);
+    TestShape first = campaignTable({{"A", "A", "u"}}, three);
+    writeTestShape(1, chosen, first, ui);
     // A spatial index made for the first shape no longer fits the second.
     QFile index(shapePath(QStringLiteral("Dia"), ".qix"));
     ASSERT_TRUE(index.open(QIODevice::WriteOnly));
     index.close();
 
-    ShapeTable second =
+    TestShape second =
         campaignTable({{"B", "B", "u"}, {"C", "C", "u"}}, {{{5, 6, 1, 1}, {"q", "h"}, QDate(2021, 1, 2), 0, 0},
                                                            {{7, 8, 1, 1}, {"r", "h"}, QDate(2021, 1, 3), 0, 0}});
-    CreateShapeFile(1, chosen, second, ui);
+    writeTestShape(1, chosen, second, ui);
     {
         const Dbf dbf = openDbf(shapePath(QStringLiteral("Dia"), ".dbf"));
         ASSERT_TRUE(dbf);
@@ -446,7 +442,7 @@ TEST_F(ShapefileWriterTest, ASecondShapeOfTheSameNameReplacesTheFirstAndAFailedO
     EXPECT_EQ(filesIn(shapes.path()), QStringList({"Dia.cpg", "Dia.dbf", "Dia.map", "Dia.prj", "Dia.shp", "Dia.shx"}));
     EXPECT_TRUE(readAll(QDir(templates.path()).filePath("Dia_body.html")).contains("[C]"));
 
-    // More fields than a dBASE record can hold: shapelib refuses the table part-way.
+    // More fields than a dBASE table can hold: refused before anything is written.
     const QStringList before = filesIn(shapes.path());
     QList<QByteArray> contents;
     for (const QString& file : before)
@@ -456,18 +452,79 @@ TEST_F(ShapefileWriterTest, ASecondShapeOfTheSameNameReplacesTheFirstAndAFailedO
     for (int i = 0; i < 5000; ++i)
         tooMany.append({QStringLiteral("P%1").arg(i), QStringLiteral("P%1").arg(i), QString()});
     QList<double> numbers(5002, 1.0);
-    ShapeTable failing = campaignTable(tooMany, {{numbers, {"p", "h"}, QDate(2021, 1, 1), 0, 0}});
+    TestShape failing = campaignTable(tooMany, {{numbers, {"p", "h"}, QDate(2021, 1, 1), 0, 0}});
     try {
-        CreateShapeFile(1, chosen, failing, ui);
-        ADD_FAILURE() << "no error for a table too wide for dBASE";
+        writeTestShape(1, chosen, failing, ui);
+        ADD_FAILURE() << "no error for a table with too many fields for dBASE";
     } catch (const Error& error) {
-        EXPECT_TRUE(error.message().contains(QStringLiteral("Could not add the field")))
+        EXPECT_TRUE(error.message().contains(QStringLiteral("5,006 fields, 2,960 more than the 2,046 fields")))
             << error.message().toStdString();
     }
     EXPECT_EQ(filesIn(shapes.path()), before);
     for (int i = 0; i < before.size(); ++i)
         EXPECT_EQ(readAll(QDir(shapes.path()).filePath(before[i])), contents[i]) << before[i].toStdString();
     EXPECT_EQ(readAll(QDir(templates.path()).filePath("Dia_Header.html")), header);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ShapefileWriterTest, ShapesBeyondTheFormatsLimitsAreRefusedBeforeWritingAndTheLargestFit)
+{
+    const auto campaignOf = [](int parameters) {
+        QList<Parameter> list;
+        for (int i = 0; i < parameters; ++i)
+            list.append({QStringLiteral("P%1").arg(i), QStringLiteral("P%1").arg(i), QString()});
+        return campaignTable(list, {{QList<double>(parameters + 2, 1.0), {"p", "h"}, QDate(2021, 1, 1), 0, 0}});
+    };
+    const auto layoutOf = [](TestShape shape, int records) {
+        shape.layout.RecordCount = records;
+        return shape.layout;
+    };
+    const TestShape parameter = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"), {});
+
+    // The most fields shapelib takes, and one more.
+    writeTestShape(1, choices(kindCampaign(), {QStringLiteral("CORVAN")}, QStringLiteral("Wide")), campaignOf(2040), ui);
+    const Dbf wide(DBFOpen(shapePath(QStringLiteral("Wide"), ".dbf").toLocal8Bit().constData(), "rb"));
+    ASSERT_TRUE(wide);
+    EXPECT_EQ(DBFGetFieldCount(wide.get()), 2046);
+    EXPECT_EQ(DBFGetRecordCount(wide.get()), 1);
+    const QStringList before = filesIn(shapes.path());
+    const QString tooWide = errorOf([&] {
+        writeTestShape(1, choices(kindCampaign(), {QStringLiteral("CORVAN")}, QStringLiteral("Wider")),
+                       campaignOf(2041), ui);
+    });
+    EXPECT_EQ(tooWide, QStringLiteral("The shape 'Wider' cannot be written as a shapefile: its attribute table would "
+                                      "need 2,047 fields, 1 more than the 2,046 fields the format allows. Choose "
+                                      "fewer days, parameters or promoters."));
+    EXPECT_EQ(filesIn(shapes.path()), before);
+
+    // Part sizes follow from the count alone. A "Parâmetro" record takes 127 bytes in the .dbf.
+    struct Case {
+        const char* what;
+        ShapeLayout layout;
+        QString refusal; // empty: within every limit
+    };
+    for (const Case& c :
+         {Case{".dbf at 2 GB", layoutOf(parameter, 16909317), {}},
+          Case{".dbf over 2 GB", layoutOf(parameter, 16909318),
+               QStringLiteral("its .dbf file (16,909,318 records) would need 2,147,483,740 bytes, 93 more than the "
+                              "2,147,483,647 bytes")},
+          Case{"a wide day", layoutOf(campaignOf(2040), 100000), QStringLiteral("its .dbf file (100,000 records)")},
+          Case{"ten million records", layoutOf(parameter, 10000000), {}}}) {
+        SCOPED_TRACE(c.what);
+        QString message;
+        try {
+            checkShapefileLimits(QStringLiteral("Big"), c.layout);
+        } catch (const Error& error) {
+            message = error.message();
+        }
+        if (c.refusal.isEmpty())
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+        else
+            EXPECT_TRUE(message.contains(c.refusal)) << message.toStdString();
+    }
 }
 
 } // namespace

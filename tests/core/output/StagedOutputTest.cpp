@@ -42,9 +42,9 @@ class StagedOutputTest : public ::testing::Test {
     // Writes a one-record parameter shape named name through CreateShapeFile.
     void writeShape(const QString& name, double value = 1)
     {
-        ShapeTable table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
+        TestShape table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
                                           {{{value, 1, 1}, {"p", "h", "m", "l", "o"}, QDate(2021, 1, 1), 100, 200}});
-        CreateShapeFile(1,
+        writeTestShape(1,
                         choicesFor(kindParameter(), {QStringLiteral("CORVAN")}, name, shapes.path(), templates.path()),
                         table, ui);
     }
@@ -164,9 +164,9 @@ TEST_F(StagedOutputTest, FinalNamesNeverHoldAMixedSetWhileReplacedOrPutBack)
         const FileSystemOverride seam(fs);
         StagedOutput output;
         for (const QString& name : {QStringLiteral("A"), QStringLiteral("B")}) {
-            ShapeTable table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
+            TestShape table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
                                               {{{2, 1, 1}, {"p", "h", "m", "l", "o"}, QDate(2021, 1, 1), 100, 200}});
-            CreateShapeFile(1, choicesFor(kindParameter(), {}, name, shapes.path(), templates.path()), table, ui,
+            writeTestShape(1, choicesFor(kindParameter(), {}, name, shapes.path(), templates.path()), table, ui,
                             output);
         }
         output.commit();

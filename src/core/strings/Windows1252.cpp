@@ -1,4 +1,4 @@
-#include "core/output/Windows1252.h"
+#include "core/strings/Windows1252.h"
 
 #include <QChar>
 

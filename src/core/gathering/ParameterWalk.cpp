@@ -1,0 +1,183 @@
+#include "core/basics/Error.h"
+#include "core/basics/FrontEnd.h"
+#include "core/database/Database.h"
+#include "core/database/Schema.h"
+#include "core/gathering/RecordFiller.h"
+#include "core/gathering/ReferenceRows.h"
+#include "core/gathering/ShapeLayout.h"
+#include "core/gathering/ShapeWalk.h"
+#include "core/wizard/Choices.h"
+
+// A "Parâmetro" shape: one record per analysis of the chosen parameter whose sample belongs to one
+// of the chosen promoters, in the order the analyses come. The walk joins each analysis to its
+// sample, so that a million records cost one statement and no table of samples in memory.
+
+namespace cartolin {
+
+using namespace Qt::StringLiterals;
+
+namespace {
+
+// The sample columns of the walk; the analysis's own are named apart, as both tables have an Amostra_ID.
+const QString kSampleColumns = u"am.Amostra_ID, am.Ponto_ID, am.Promotor_ID, am.Profundidade, am.Hora, am.Data"_s;
+const QLatin1String kAnalysisSample{"Analise_Amostra_ID"};
+
+class ParameterWalk : public ShapeWalk {
+  public:
+    ParameterWalk(int n, Choices& choices, Database& db, FrontEnd& ui, bool military)
+        : n_(n), choices_(choices), db_(db), ui_(ui), military_(military)
+    {
+    }
+
+    ShapeAttributes attributes() override
+    {
+        parameterId_ = entryOf(choices_.ParameterIDs, n_, u"parameter"_s);
+        const QStringList promoters = chosenPromoters(choices_);
+        promoterTest_ = u"Promotor_ID = (Select Promotor_ID from Promotores WHERE (Nome = ?)) "_s;
+        for (qsizetype j = 1; j < promoters.size(); ++j)
+            promoterTest_ += u" OR Promotor_ID = (Select Promotor_ID from Promotores WHERE (Nome = ?)) "_s;
+        values_ = {parameterId_};
+        for (const QString& promoter : promoters)
+            values_ << promoter;
+
+        ShapeAttributes attributes;
+        attributes.recordCount =
+            readCount(db_, {u"Select Count(*) As CountTotalRecords FROM Analises Where "_s + analysesOfShape({}),
+                            values_, u"counting the analyses of the parameter"_s});
+        if (attributes.recordCount == 0)
+            throw Error(u"Parameter Chosen has no associated analysis. Application will stop."_s);
+        records_ = attributes.recordCount;
+
+        const QString& name = entryOf(choices_.ParameterNames, n_, u"parameter name"_s);
+        const QVariant units = firstValue(
+            db_, {u"Select * from Parametros WHERE (Parametro_ID = ?)"_s, {parameterId_}, u"reading the chosen parameter"_s},
+            column::Unidades, u"The parameter '%1' is not in Parametros."_s.arg(parameterId_));
+        attributes.ids << parameterId_;
+        attributes.names << name;
+        attributes.units << (units.isNull() ? QString() : units.toString());
+        return attributes;
+    }
+
+    QStringList textColumns() const override { return parameterTextColumns(); }
+
+    void walk(RecordFiller& fill, RecordSink& sink) override
+    {
+        // The points table is small beside the analyses: read whole, each point checked when a
+        // record first names it.
+        Points points(db_, u"Select * from Pontos"_s, {}, military_);
+        const NamedRows methods =
+            loadNamedRows(db_, table::Metodos, column::Metodo_ID, column::Metodo_Nome, u"reading the methods"_s);
+        const NamedRows laboratories = loadNamedRows(db_, table::Laboratorios, column::Laboratorio_ID,
+                                                     column::Laboratorio_Abreviatura, u"reading the laboratories"_s);
+        const NamedRows promoterRows =
+            loadNamedRows(db_, table::Promotores, column::Promotor_ID, column::Nome, u"reading the promoters"_s);
+
+        RecordCounter counter(n_, choices_, records_, ui_, false);
+        QSqlQuery analyses = openWalk(db_, walkText(), values_, u"reading the analyses of the parameter"_s);
+        const int sampleAt = columnOf(analyses, kAnalysisSample, table::Analises);
+        const int valueAt = columnOf(analyses, column::Valor, table::Analises);
+        const int methodAt = columnOf(analyses, column::Metodo_ID, table::Analises);
+        const int laboratoryAt = columnOf(analyses, column::Laboratorio_ID, table::Analises);
+        const SampleReader reader(analyses);
+        QString badTime;
+        while (analyses.next()) {
+            counter.next();
+            ShapeRecord& record = fill.start();
+            const Id sampleId = idOf(analyses.value(sampleAt), table::Analises, column::Amostra_ID);
+            const SampleRow sample = reader.read(analyses, badTime);
+            if (!sample.id.isWhole())
+                throw Error(u"An analysis of '%1' names the sample %2, which is not in Amostras."_s.arg(
+                    parameterId_, sampleId.text()));
+            fill.point(sample, points);
+            const TextCell& method = rowOf(methods, analyses.value(methodAt), column::Metodo_ID, sampleId, u"method"_s,
+                                           table::Metodos, column::Metodo_Nome);
+            const TextCell& laboratory =
+                rowOf(laboratories, analyses.value(laboratoryAt), column::Laboratorio_ID, sampleId, u"laboratory"_s,
+                      table::Laboratorios, column::Laboratorio_Abreviatura);
+            if (sample.promoter.kind == Id::Kind::Null)
+                throw Error(u"The sample %1 names no promoter (its Promotor_ID is Null)."_s.arg(sample.id.text()));
+            const TextCell* promoter = promoterRows.find(sample.promoter);
+            if (!promoter)
+                throw Error(u"The sample %1 names the promoter %2, which is not in Promotores."_s.arg(
+                    sample.id.text(), sample.promoter.text()));
+
+            const QVariant value = analyses.value(valueAt);
+            if (value.isNull())
+                throw Error(u"The analysis of sample %1 for the parameter '%2' has no value (its Valor is Null)."_s.arg(
+                    sampleId.text(), parameterId_));
+            record.numbers[0] = finiteNumber(value, kValueDecimals, [&] {
+                return u"The analysis of sample %1 for the parameter '%2' has the %3"_s.arg(sampleId.text(),
+                                                                                            parameterId_, column::Valor);
+            });
+            fill.depths(sample);
+            fill.time(sample, badTime);
+            fill.text(1, fill.currentPoint().name);
+            fill.text(3, method);
+            fill.text(4, laboratory);
+            fill.text(5, *promoter);
+            fill.day(sample);
+            sink.take(record);
+        }
+        counter.finish();
+    }
+
+  private:
+    // The analyses of the shape, each with its sample. SQLite keeps the left table of a LEFT JOIN
+    // in the outer loop, so the analyses come as they would alone; PostgreSQL may join either way
+    // round, so it is told the order its table scan gives.
+    QString walkText() const
+    {
+        QString text = u"Select an.Amostra_ID AS "_s + kAnalysisSample +
+                       u", an.Valor, an.Metodo_ID, an.Laboratorio_ID, "_s + kSampleColumns +
+                       u" from Analises an LEFT JOIN Amostras am ON am.Amostra_ID = an.Amostra_ID WHERE "_s +
+                       analysesOfShape(u"an."_s);
+        if (db_.kind() == Database::Kind::PostgreSQL)
+            text += u" ORDER BY an.ctid"_s;
+        return text;
+    }
+
+    // The selection of the shape's analyses; prefix names the analyses table in a join ("an.").
+    QString analysesOfShape(const QString& prefix) const
+    {
+        return u"("_s + prefix + u"Parametro_ID = ?) AND ("_s + prefix +
+               u"Amostra_ID IN (Select Amostra_ID from Amostras WHERE ("_s + promoterTest_ + u"))) "_s;
+    }
+
+    // The method or laboratory row an analysis names, or the "-" row when it names none.
+    static const TextCell& rowOf(const NamedRows& rows, const QVariant& value, QLatin1String idColumn,
+                                 const Id& sampleId, const QString& what, QLatin1String tableName,
+                                 QLatin1String textColumn)
+    {
+        if (value.isNull()) {
+            if (!rows.dash)
+                throw Error(u"The analysis of sample %1 has no %2, and %3 has no row whose %4 is '-'."_s.arg(
+                    sampleId.text(), what, tableName, textColumn));
+            return *rows.dash;
+        }
+        const Id id = idOf(value, table::Analises, idColumn);
+        const TextCell* found = rows.find(id);
+        if (!found)
+            throw Error(u"The analysis of sample %1 names the %2 %3, which is not in %4."_s.arg(sampleId.text(), what,
+                                                                                                id.text(), tableName));
+        return *found;
+    }
+
+    int n_;
+    Choices& choices_;
+    Database& db_;
+    FrontEnd& ui_;
+    bool military_;
+    QString parameterId_;
+    QString promoterTest_;
+    QVariantList values_;
+    int records_ = 0;
+};
+
+} // namespace
+
+std::unique_ptr<ShapeWalk> parameterWalk(int n, Choices& choices, Database& db, FrontEnd& ui, bool military)
+{
+    return std::make_unique<ParameterWalk>(n, choices, db, ui, military);
+}
+
+} // namespace cartolin

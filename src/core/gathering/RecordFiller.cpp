@@ -1,0 +1,143 @@
+#include "core/gathering/RecordFiller.h"
+
+#include "core/basics/FrontEnd.h"
+#include "core/database/SampleValues.h"
+#include "core/database/Schema.h"
+#include "core/gathering/ShapeLayout.h"
+#include "core/wizard/Choices.h"
+
+namespace cartolin {
+
+using namespace Qt::StringLiterals;
+
+SampleReader::SampleReader(const QSqlQuery& query)
+    : idAt_(columnOf(query, column::Amostra_ID, table::Amostras)),
+      pointAt_(columnOf(query, column::Ponto_ID, table::Amostras)),
+      promoterAt_(columnOf(query, column::Promotor_ID, table::Amostras)),
+      depthAt_(columnOf(query, column::Profundidade, table::Amostras)),
+      timeAt_(columnOf(query, column::Hora, table::Amostras)), dayAt_(columnOf(query, column::Data, table::Amostras))
+{
+}
+
+SampleRow SampleReader::read(const QSqlQuery& query, QString& badTime) const
+{
+    SampleRow row;
+    row.id = idOf(query.value(idAt_), table::Amostras, column::Amostra_ID);
+    row.point = idOf(query.value(pointAt_), table::Amostras, column::Ponto_ID);
+    row.promoter = idOf(query.value(promoterAt_), table::Amostras, column::Promotor_ID);
+    const QVariant depth = query.value(depthAt_);
+    row.depthIsNull = depth.isNull();
+    if (!row.depthIsNull)
+        row.depth = finiteNumber(depth, kValueDecimals,
+                                 [&] { return u"The sample %1 has the %2"_s.arg(row.id.text(), column::Profundidade); });
+    const QVariant time = query.value(timeAt_);
+    if (!time.isNull()) {
+        if (const auto minute = sample::minuteOfDay(time)) {
+            row.minute = static_cast<qint16>(*minute);
+        } else {
+            row.minute = SampleRow::kBadTime;
+            badTime = time.toString();
+        }
+    }
+    const QVariant day = query.value(dayAt_);
+    row.dayIsNull = day.isNull();
+    row.day = sample::dayOf(day);
+    return row;
+}
+
+RecordFiller::RecordFiller(Choices& choices, const ShapeLayout& layout, FrontEnd& ui, MissingNumberCounts& counts,
+                           bool military)
+    : choices_(choices), layout_(layout), ui_(ui), numberNulls_(counts),
+      textNulls_(qMax(50, layout.StringFieldCount), 0), military_(military)
+{
+    record_.numbers.resize(layout.NumericFieldCount);
+    record_.texts.resize(layout.StringFieldCount);
+    record_.dates.resize(layout.DateFieldCount);
+}
+
+ShapeRecord& RecordFiller::start()
+{
+    record_.numbers.fill(kMissingNumber);
+    record_.texts.fill(QString());
+    record_.dates.fill(QDate());
+    record_.x = record_.y = 0;
+    point_ = nullptr;
+    return record_;
+}
+
+void RecordFiller::point(const SampleRow& sample, Points& points)
+{
+    if (sample.point.kind == Id::Kind::Null)
+        throw Error(u"The sample %1 names no point (its Ponto_ID is Null)."_s.arg(sample.id.text()));
+    point_ = points.find(sample.point);
+    if (!point_)
+        throw Error(
+            u"The sample %1 names the point %2, which is not in Pontos."_s.arg(sample.id.text(), sample.point.text()));
+    if (!point_->hasCoordinates)
+        throw Error(military_
+                        ? u"Some Points haven't Military Coordinates defined. Correct this fault directly on Database"_s
+                        : u"Some Points haven't Coordinates defined. Correct this fault directly on Database"_s);
+    record_.y = point_->y;
+    record_.x = point_->x;
+}
+
+void RecordFiller::depths(const SampleRow& sample)
+{
+    const int j = layout_.NumericFieldCount - 1;
+    number(j, sample.depthIsNull, sample.depth);
+    number(j + 1, point_->maxDepthIsNull, point_->maxDepth);
+}
+
+void RecordFiller::number(int j, bool isNull, double value)
+{
+    if (isNull) {
+        OneBasedList<int>& counts = numberNulls_.perPosition;
+        if (counts.count() < j)
+            counts.resize(j);
+        if (++counts(j) == 1)
+            warn(u"Attribute '"_s + layout_.NumericColumns(j) +
+                 u"' has some null fields. These samples will be considered = -99.99 "_s);
+        value = kMissingNumber;
+    }
+    record_.numbers[j - 1] = value;
+}
+
+void RecordFiller::text(int j, const QString& value, bool isNull)
+{
+    if (isNull) {
+        if (++textNulls_(j) == 1)
+            warn(u"String Attribute "_s + layout_.StringColumns(j) +
+                 u" has some null fields. These samples will be considered = 'unknown'"_s);
+        record_.texts[j - 1] = missingText();
+        return;
+    }
+    record_.texts[j - 1] = value;
+}
+
+void RecordFiller::time(const SampleRow& sample, const QString& badTime)
+{
+    if (sample.minute == SampleRow::kBadTime)
+        throw Error(u"The sample %1 has the time '%2', which cannot be read as a time of day."_s.arg(sample.id.text(),
+                                                                                                       badTime));
+    if (sample.minute == SampleRow::kNullTime)
+        text(2, QString(), true);
+    else
+        text(2, sample::minuteText(sample.minute), false);
+}
+
+void RecordFiller::day(const SampleRow& sample)
+{
+    if (!sample.day.isValid())
+        throw Error(sample.dayIsNull
+                        ? u"The sample %1 has no date (its Data is Null)."_s.arg(sample.id.text())
+                        : u"The sample %1 has a Data that cannot be read as a date."_s.arg(sample.id.text()));
+    record_.dates[0] = sample.day;
+}
+
+void RecordFiller::warn(const QString& text)
+{
+    choices_.WarningText = text;
+    ui_.showWarning(text);
+}
+
+} // namespace cartolin

@@ -1,0 +1,127 @@
+#include "core/gathering/ReferenceRows.h"
+
+#include "core/database/Database.h"
+#include "core/database/Schema.h"
+
+#include <QSqlRecord>
+
+namespace cartolin {
+
+using namespace Qt::StringLiterals;
+
+QSqlQuery openWalk(Database& db, const QString& text, const QVariantList& values, const QString& purpose)
+{
+    QSqlQuery query = db.prepare(text, purpose);
+    query.setForwardOnly(true);
+    for (const QVariant& value : values)
+        query.addBindValue(value);
+    db.run(query, purpose);
+    return query;
+}
+
+int columnOf(const QSqlQuery& query, QLatin1String name, QLatin1String table)
+{
+    const int position = query.record().indexOf(name);
+    if (position < 0)
+        throw Error(u"The table %1 has no column %2."_s.arg(table, name));
+    return position;
+}
+
+Id idOf(const QVariant& value, QLatin1String table, QLatin1String column)
+{
+    if (value.isNull())
+        return {};
+    if (const std::optional<qint64> id = readWholeNumber(value))
+        return {*id, Id::Kind::Whole};
+    throw Error(u"The table %1 holds the %2 '%3', which is not a whole number."_s.arg(table, column, value.toString()));
+}
+
+TextCell textCell(const QVariant& value)
+{
+    if (value.isNull())
+        return {};
+    return {value.toString(), false};
+}
+
+const TextCell* NamedRows::find(const Id& id) const
+{
+    if (!id.isWhole())
+        return nullptr;
+    const auto found = byId.constFind(id.value);
+    return found == byId.cend() ? nullptr : &*found;
+}
+
+NamedRows loadNamedRows(Database& db, QLatin1String table, QLatin1String idColumn, QLatin1String textColumn,
+                        const QString& purpose)
+{
+    QSqlQuery query = openWalk(db, u"Select * from "_s + table, {}, purpose);
+    const int idAt = columnOf(query, idColumn, table);
+    const int textAt = columnOf(query, textColumn, table);
+    NamedRows rows;
+    while (query.next()) {
+        const TextCell cell = textCell(query.value(textAt));
+        if (const Id id = idOf(query.value(idAt), table, idColumn); id.isWhole() && !rows.byId.contains(id.value))
+            rows.byId.insert(id.value, cell);
+        if (!rows.dash && !cell.isNull && cell.text == "-"_L1)
+            rows.dash = cell;
+    }
+    return rows;
+}
+
+Points::Points(Database& db, const QString& text, const QVariantList& values, bool military) : military_(military)
+{
+    QSqlQuery query = openWalk(db, text, values, u"reading the sampling points"_s);
+    const int idAt = columnOf(query, column::Ponto_ID, table::Pontos);
+    const int nameAt = columnOf(query, column::Nome, table::Pontos);
+    const int latAt = columnOf(query, military ? column::LatitudeMilitar : column::Latitude, table::Pontos);
+    const int lonAt = columnOf(query, military ? column::LongitudeMilitar : column::Longitude, table::Pontos);
+    const int depthAt = columnOf(query, column::ProfundidadeMaxima, table::Pontos);
+    while (query.next()) {
+        const Id id = idOf(query.value(idAt), table::Pontos, column::Ponto_ID);
+        if (!id.isWhole() || byId_.contains(id.value))
+            continue;
+        Stored point;
+        point.row.name = textCell(query.value(nameAt));
+        point.latitude = query.value(latAt);
+        point.longitude = query.value(lonAt);
+        point.maxDepth = query.value(depthAt);
+        byId_.insert(id.value, point);
+    }
+}
+
+const PointRow* Points::find(const Id& id)
+{
+    if (!id.isWhole())
+        return nullptr;
+    const auto found = byId_.find(id.value);
+    if (found == byId_.end())
+        return nullptr;
+    if (!found->read)
+        read(id.value, *found);
+    return &found->row;
+}
+
+void Points::read(qint64 id, Stored& point) const
+{
+    PointRow& row = point.row;
+    const auto ofPoint = [&](QLatin1String columnName) {
+        return [&, columnName] {
+            return u"The point %1%2 has the %3"_s.arg(QString::number(id),
+                                                      row.name.isNull ? QString() : u" ("_s + row.name.text + u")"_s,
+                                                      columnName);
+        };
+    };
+    const QLatin1String latName = military_ ? column::LatitudeMilitar : column::Latitude;
+    const QLatin1String lonName = military_ ? column::LongitudeMilitar : column::Longitude;
+    row.hasCoordinates = !point.latitude.isNull() && !point.longitude.isNull();
+    if (row.hasCoordinates) {
+        row.y = finiteNumber(point.latitude, kCoordinateDecimals, ofPoint(latName));
+        row.x = finiteNumber(point.longitude, kCoordinateDecimals, ofPoint(lonName));
+    }
+    row.maxDepthIsNull = point.maxDepth.isNull();
+    if (!row.maxDepthIsNull)
+        row.maxDepth = finiteNumber(point.maxDepth, kValueDecimals, ofPoint(column::ProfundidadeMaxima));
+    point.read = true;
+}
+
+} // namespace cartolin

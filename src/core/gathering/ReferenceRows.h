@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/basics/Error.h"
+#include "core/database/NumberReading.h"
+
+#include <QHash>
+#include <QLatin1String>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <QVariantList>
+#include <optional>
+
+// The rows a shape's records refer to (points, methods, laboratories, promoters), read once per
+// shape into tables keyed by identifier, so that a record costs look-ups in memory and never a
+// statement of its own. Their size follows the reference tables, never the number of records.
+namespace cartolin {
+
+class Database;
+
+// A statement run for a walk over its rows; the query stands before its first row. Forward-only,
+// so no backend keeps the rows already read.
+QSqlQuery openWalk(Database& db, const QString& text, const QVariantList& values, const QString& purpose);
+
+// Position of a named column in a walk's rows. Throws Error naming the table when it has none.
+int columnOf(const QSqlQuery& query, QLatin1String name, QLatin1String table);
+
+// An identifier read from a row: a whole number or Null.
+struct Id {
+    enum class Kind : quint8 { Null, Whole };
+    qint64 value = 0;
+    Kind kind = Kind::Null;
+
+    bool isWhole() const { return kind == Kind::Whole; }
+    QString text() const { return isWhole() ? QString::number(value) : QStringLiteral("Null"); }
+};
+
+// A key column's value. Anything but a whole number or Null stops the run: rounding 1.5 to a
+// neighbour would put a record on a point or method it does not name.
+Id idOf(const QVariant& value, QLatin1String table, QLatin1String column);
+
+// A measured number, which must be finite: an infinite coordinate or value would spoil the
+// shape's extent and every sum made from it. what names the row and column for the message.
+template <class What> double finiteNumber(const QVariant& value, int decimals, const What& what)
+{
+    if (const std::optional<double> number = readFiniteNumber(value, decimals))
+        return *number;
+    throw Error(QStringLiteral("%1 '%2', which is not a finite number.").arg(what(), value.toString()));
+}
+
+// A text cell of a referenced row: the text, or Null.
+struct TextCell {
+    QString text;
+    bool isNull = true;
+};
+TextCell textCell(const QVariant& value);
+
+// Rows of a small reference table (methods, laboratories, promoters): one text per identifier,
+// the first row of each identifier winning, as a look-up by identifier would find it.
+struct NamedRows {
+    QHash<qint64, TextCell> byId;
+    std::optional<TextCell> dash; // the first row whose text is "-"
+
+    const TextCell* find(const Id& id) const;
+};
+NamedRows loadNamedRows(Database& db, QLatin1String table, QLatin1String idColumn, QLatin1String textColumn,
+                        const QString& purpose);
+
+struct PointRow {
+    TextCell name;
+    bool hasCoordinates = false;
+    double x = 0;
+    double y = 0;
+    bool maxDepthIsNull = true;
+    double maxDepth = 0;
+};
+
+// The points of a statement's rows by Ponto_ID, with the coordinates of the chosen kind. A point's
+// numbers are read when a record first names it, so a point no record names cannot stop the run.
+class Points {
+  public:
+    Points(Database& db, const QString& text, const QVariantList& values, bool military);
+
+    // The point, or null when there is none of that identifier. Throws Error when its numbers
+    // cannot be read.
+    const PointRow* find(const Id& id);
+
+  private:
+    struct Stored {
+        PointRow row;
+        QVariant latitude, longitude, maxDepth;
+        bool read = false;
+    };
+    void read(qint64 id, Stored& point) const;
+
+    bool military_;
+    QHash<qint64, Stored> byId_;
+};
+
+} // namespace cartolin
