@@ -49,9 +49,9 @@ class CampaignWalk : public ShapeWalk {
         const QVariant typeId =
             readId(db_, u"Select * from TiposCampanha WHERE (Nome = ?)"_s, choices_.CampaignTypeName,
                    column::TipoCampanha_ID, u"campaign type"_s, table::TiposCampanha);
-        const QVariant promoterId = readId(db_, u"Select * from Promotores WHERE (Nome = ?)"_s,
-                                           chosenPromoters(choices_)[0], column::Promotor_ID, u"promoter"_s,
-                                           table::Promotores);
+        const QVariant promoterId =
+            readId(db_, u"Select * from Promotores WHERE (Nome = ?)"_s, chosenPromoters(choices_)[0],
+                   column::Promotor_ID, u"promoter"_s, table::Promotores);
         const QDate chosenDay = choices_.Days.count() >= n_ && n_ >= 1 ? choices_.Days(n_) : QDate();
         if (!chosenDay.isValid())
             throw Error(u"There is no day for shape %1."_s.arg(n_));
@@ -73,8 +73,8 @@ class CampaignWalk : public ShapeWalk {
     void walk(RecordFiller& fill, RecordSink& sink) override
     {
         Points points(db_,
-                      u"Select * from Pontos WHERE Ponto_ID IN (Select Ponto_ID from Amostras WHERE "_s +
-                          kDaySamples + u")"_s,
+                      u"Select * from Pontos WHERE Ponto_ID IN (Select Ponto_ID from Amostras WHERE "_s + kDaySamples +
+                          u")"_s,
                       dayValues_, military_);
         RecordCounter counter(n_, choices_, records_, ui_, true);
         QSqlQuery samples = openWalk(db_, u"Select * from Amostras WHERE "_s + kDaySamples + u" ORDER BY Data"_s,
@@ -133,7 +133,8 @@ class CampaignWalk : public ShapeWalk {
 
         QSqlQuery query = openWalk(db_,
                                    u"Select * from Analises WHERE Amostra_ID IN (Select Amostra_ID from Amostras "
-                                   u"WHERE "_s + kDaySamples + u")"_s,
+                                   u"WHERE "_s +
+                                       kDaySamples + u")"_s,
                                    dayValues_, u"reading the analyses of the day"_s);
         const int sampleAt = columnOf(query, column::Amostra_ID, table::Analises);
         const int parameterAt = columnOf(query, column::Parametro_ID, table::Analises);
@@ -172,8 +173,9 @@ class CampaignWalk : public ShapeWalk {
             } else {
                 const auto parameter = parameters.constFind(row.parameterId);
                 if (parameter == parameters.cend())
-                    throw Error(u"The analysis of sample %1 names the parameter '%2', which is not in Parametros."_s.arg(
-                        analysis.sampleId.text(), row.parameterId));
+                    throw Error(
+                        u"The analysis of sample %1 names the parameter '%2', which is not in Parametros."_s.arg(
+                            analysis.sampleId.text(), row.parameterId));
                 if (parameter->name.isNull)
                     throw Error(
                         u"The parameter '%1' has no name (its Nome in Parametros is Null)."_s.arg(row.parameterId));

@@ -50,7 +50,8 @@ class ParameterWalk : public ShapeWalk {
 
         const QString& name = entryOf(choices_.ParameterNames, n_, u"parameter name"_s);
         const QVariant units = firstValue(
-            db_, {u"Select * from Parametros WHERE (Parametro_ID = ?)"_s, {parameterId_}, u"reading the chosen parameter"_s},
+            db_,
+            {u"Select * from Parametros WHERE (Parametro_ID = ?)"_s, {parameterId_}, u"reading the chosen parameter"_s},
             column::Unidades, u"The parameter '%1' is not in Parametros."_s.arg(parameterId_));
         attributes.ids << parameterId_;
         attributes.names << name;
@@ -106,8 +107,8 @@ class ParameterWalk : public ShapeWalk {
                 throw Error(u"The analysis of sample %1 for the parameter '%2' has no value (its Valor is Null)."_s.arg(
                     sampleId.text(), parameterId_));
             record.numbers[0] = finiteNumber(value, kValueDecimals, [&] {
-                return u"The analysis of sample %1 for the parameter '%2' has the %3"_s.arg(sampleId.text(),
-                                                                                            parameterId_, column::Valor);
+                return u"The analysis of sample %1 for the parameter '%2' has the %3"_s.arg(
+                    sampleId.text(), parameterId_, column::Valor);
             });
             fill.depths(sample);
             fill.time(sample, badTime);

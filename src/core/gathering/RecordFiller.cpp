@@ -28,8 +28,9 @@ SampleRow SampleReader::read(const QSqlQuery& query, QString& badTime) const
     const QVariant depth = query.value(depthAt_);
     row.depthIsNull = depth.isNull();
     if (!row.depthIsNull)
-        row.depth = finiteNumber(depth, kValueDecimals,
-                                 [&] { return u"The sample %1 has the %2"_s.arg(row.id.text(), column::Profundidade); });
+        row.depth = finiteNumber(depth, kValueDecimals, [&] {
+            return u"The sample %1 has the %2"_s.arg(row.id.text(), column::Profundidade);
+        });
     const QVariant time = query.value(timeAt_);
     if (!time.isNull()) {
         if (const auto minute = sample::minuteOfDay(time)) {
@@ -118,7 +119,7 @@ void RecordFiller::time(const SampleRow& sample, const QString& badTime)
 {
     if (sample.minute == SampleRow::kBadTime)
         throw Error(u"The sample %1 has the time '%2', which cannot be read as a time of day."_s.arg(sample.id.text(),
-                                                                                                       badTime));
+                                                                                                     badTime));
     if (sample.minute == SampleRow::kNullTime)
         text(2, QString(), true);
     else

@@ -49,8 +49,7 @@ class SampleReader {
 // Fills the cells of one record after the other, announcing the first Null of each attribute.
 class RecordFiller {
   public:
-    RecordFiller(Choices& choices, const ShapeLayout& layout, FrontEnd& ui, MissingNumberCounts& counts,
-                 bool military);
+    RecordFiller(Choices& choices, const ShapeLayout& layout, FrontEnd& ui, MissingNumberCounts& counts, bool military);
 
     // Starts the next record: every number missing, every text and date empty.
     ShapeRecord& start();

@@ -106,9 +106,8 @@ void Points::read(qint64 id, Stored& point) const
     PointRow& row = point.row;
     const auto ofPoint = [&](QLatin1String columnName) {
         return [&, columnName] {
-            return u"The point %1%2 has the %3"_s.arg(QString::number(id),
-                                                      row.name.isNull ? QString() : u" ("_s + row.name.text + u")"_s,
-                                                      columnName);
+            return u"The point %1%2 has the %3"_s.arg(
+                QString::number(id), row.name.isNull ? QString() : u" ("_s + row.name.text + u")"_s, columnName);
         };
     };
     const QLatin1String latName = military_ ? column::LatitudeMilitar : column::Latitude;

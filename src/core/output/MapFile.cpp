@@ -1,8 +1,8 @@
 #include "core/output/MapFile.h"
 
 #include "core/gathering/ShapeLayout.h"
-#include "core/output/PointExtent.h"
 #include "core/output/CoordinateSystems.h"
+#include "core/output/PointExtent.h"
 #include "core/wizard/Choices.h"
 
 #include <QDir>

@@ -189,7 +189,7 @@ class ShapefileWriter::Files {
         }
         for (qsizetype j = 0; j < record.texts.size(); ++j)
             texts_[static_cast<std::size_t>(j)].write(record.texts[j], bytes + layout.Fields[position++].offset,
-                                                     lacking_);
+                                                      lacking_);
         for (const QDate& date : record.dates)
             writeDate(date, bytes + layout.Fields[position++].offset);
         std::memcpy(bytes + layout.Fields[position].offset, systemBytes_.constData(), kTextWidth);

@@ -87,7 +87,7 @@ TEST_F(CompanionFilesTest, AnUnknownCodeStopsTheShapeBeforeAnyFileIsWritten)
 
     choices.CoordinateSystemCode = QStringLiteral("EPSG:99999");
     test::TestShape second = test::parameterTable(QStringLiteral("OD"), QStringLiteral("O"), QStringLiteral("mg/l"),
-                                             {{{1, 1, 1}, {QStringLiteral("P9")}, QDate(2024, 4, 1), 1, 1}});
+                                                  {{{1, 1, 1}, {QStringLiteral("P9")}, QDate(2024, 4, 1), 1, 1}});
     const QString message = test::errorOf([&] { writeTestShape(1, choices, second, ui); });
     EXPECT_TRUE(message.contains(QStringLiteral("'EPSG:99999' is unknown: crs not found"))) << message.toStdString();
     EXPECT_EQ(test::filesIn(shapes()), before);

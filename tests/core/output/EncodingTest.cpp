@@ -1,8 +1,8 @@
-#include "core/output/DbaseFields.h"
 #include "core/gathering/ShapeLayout.h"
+#include "core/output/DbaseFields.h"
 
-#include <QList>
 #include "core/strings/Windows1252.h"
+#include <QList>
 
 #include <cmath>
 #include <gtest/gtest.h>

@@ -131,7 +131,7 @@ TEST(HtmlTemplates, ParameterShapeForEveryPromoterCase)
         const Choices choices = choicesFor(kindParameter(), c.promoters, QStringLiteral("ph"));
         // A lower-case identifier; a name and a unit that need escaping and the code page.
         TestShape table = parameterTable(QStringLiteral("ph"), QStringLiteral("pH & <acidez> – campo"),
-                                          QStringLiteral("µS/cm <10"), {});
+                                         QStringLiteral("µS/cm <10"), {});
 
         QByteArray header = kMark + scriptBlockAndTitle();
         header += unitHeading("pH &amp; &lt;acidez&gt; \x96 campo", "[\xB5S/cm &lt;10]");
@@ -197,9 +197,9 @@ TEST(HtmlTemplates, PlaceholdersFollowTheUniqueFieldNames)
 {
     const Choices choices = choicesFor(kindCampaign(), {QStringLiteral("PELVA")}, QStringLiteral("Dia"));
     TestShape table = campaignTable({{QStringLiteral("Coliformes_totais"), QStringLiteral("CT"), QString()},
-                                      {QStringLiteral("coliformes_fecais"), QStringLiteral("CF"), QString()},
-                                      {QStringLiteral("Ponto"), QStringLiteral("Ponto"), QString()}},
-                                     {});
+                                     {QStringLiteral("coliformes_fecais"), QStringLiteral("CF"), QString()},
+                                     {QStringLiteral("Ponto"), QStringLiteral("Ponto"), QString()}},
+                                    {});
     const QByteArray body = bodyTemplate(choices, table.layout);
     EXPECT_EQ(body, kMark + "<tr>\r\n" + numberCell("COLIFORMES", 3) + numberCell("COLIFORM_1", 3) +
                         numberCell("PONTO", 3) + numberCell("PROF.", 2) + textCell("PONTO_1") + textCell("HORA") +

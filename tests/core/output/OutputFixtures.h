@@ -1,7 +1,7 @@
 #pragma once
 
-#include "core/basics/ShapeKinds.h"
 #include "core/basics/FrontEnd.h"
+#include "core/basics/ShapeKinds.h"
 #include "core/gathering/RecordSink.h"
 #include "core/gathering/ShapeLayout.h"
 #include "core/output/AtomicFiles.h"

@@ -130,7 +130,7 @@ QList<Record> parameterRecords()
 TEST_F(ShapefileWriterTest, ParameterShapeHasItsTenFieldsAndEveryValue)
 {
     TestShape table = parameterTable(QStringLiteral("Enterococos"), QStringLiteral("Enterococos intestinais"),
-                                      QStringLiteral("ufc/100ml"), parameterRecords());
+                                     QStringLiteral("ufc/100ml"), parameterRecords());
     table.layout.SystemAbbreviation = QStringLiteral("Açude Ó");
     writeTestShape(1, choices(kindParameter(), {QStringLiteral("TARVOSEL")}), table, ui);
 
@@ -242,8 +242,8 @@ TEST_F(ShapefileWriterTest, CampaignShapeWritesEachValueInItsOwnFieldEvenWhenNam
                                                "20220304",
                                                padRight("Sado", 13)};
     EXPECT_EQ(rawRecord(dbf.get(), 0), expected);
-    EXPECT_EQ(dbaseFieldNames(table.layout), QStringList({"PH", "PH_1", "COLIFORMES", "COLIFORM_1", "PROF.", "PROF.MAX.",
-                                                   "PONTO", "HORA", "DATA", "SISTEMA"}));
+    EXPECT_EQ(dbaseFieldNames(table.layout), QStringList({"PH", "PH_1", "COLIFORMES", "COLIFORM_1", "PROF.",
+                                                          "PROF.MAX.", "PONTO", "HORA", "DATA", "SISTEMA"}));
 }
 
 TEST(DbaseFieldNames, AreCutToTenCapitalsAndMadeUnique)
@@ -281,12 +281,12 @@ TEST(DbaseFieldNames, AreCutToTenCapitalsAndMadeUnique)
 TEST_F(ShapefileWriterTest, CharactersOutsideTheCodePageBecomeQuestionMarksWithOneWarning)
 {
     TestShape table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
-                                      {{{1, 1, 1},
-                                        {QStringLiteral("Łódź €"), QStringLiteral("日"), QStringLiteral("ª°ñ"),
-                                         QStringLiteral("L"), QStringLiteral("P")},
-                                        QDate(2021, 1, 1),
-                                        0,
-                                        0}});
+                                     {{{1, 1, 1},
+                                       {QStringLiteral("Łódź €"), QStringLiteral("日"), QStringLiteral("ª°ñ"),
+                                        QStringLiteral("L"), QStringLiteral("P")},
+                                       QDate(2021, 1, 1),
+                                       0,
+                                       0}});
     writeTestShape(1, choices(kindParameter(), {QStringLiteral("CORVAN")}), table, ui);
 
     const Dbf dbf = openDbf(shapePath(QStringLiteral("Shape"), ".dbf"));
@@ -369,7 +369,7 @@ TEST_F(ShapefileWriterTest, NumbersUseAPointWhateverTheLocaleAndTheLocaleIsResto
         ASSERT_TRUE(comma.isSet()) << kDecimalCommaLocale << " is not installed: scripts/install-deps.sh makes it";
         ASSERT_EQ(ScopedNumericLocale::decimalPoint(), ",");
         TestShape table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
-                                          {{{7.25, 0.5, 1}, {"p", "h", "m", "l", "r"}, QDate(2021, 1, 1), 0, 0}});
+                                         {{{7.25, 0.5, 1}, {"p", "h", "m", "l", "r"}, QDate(2021, 1, 1), 0, 0}});
         writeTestShape(1, choices(kindParameter(), {}), table, ui);
         after = ScopedNumericLocale::decimalPoint();
     }
@@ -400,7 +400,7 @@ TEST_F(ShapefileWriterTest, AMissingOrUnusableFolderIsReportedBeforeAnythingIsWr
     };
     for (const Case& c : cases) {
         TestShape table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
-                                          {{{1, 1, 1}, {"p", "h", "m", "l", "r"}, QDate(2021, 1, 1), 0, 0}});
+                                         {{{1, 1, 1}, {"p", "h", "m", "l", "r"}, QDate(2021, 1, 1), 0, 0}});
         const Choices chosen =
             choicesFor(kindParameter(), {}, QStringLiteral("Shape"), c.shapeFolder, c.templatesFolder);
         try {
@@ -485,7 +485,8 @@ TEST_F(ShapefileWriterTest, ShapesBeyondTheFormatsLimitsAreRefusedBeforeWritingA
     const TestShape parameter = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"), {});
 
     // The most fields shapelib takes, and one more.
-    writeTestShape(1, choices(kindCampaign(), {QStringLiteral("CORVAN")}, QStringLiteral("Wide")), campaignOf(2040), ui);
+    writeTestShape(1, choices(kindCampaign(), {QStringLiteral("CORVAN")}, QStringLiteral("Wide")), campaignOf(2040),
+                   ui);
     const Dbf wide(DBFOpen(shapePath(QStringLiteral("Wide"), ".dbf").toLocal8Bit().constData(), "rb"));
     ASSERT_TRUE(wide);
     EXPECT_EQ(DBFGetFieldCount(wide.get()), 2046);

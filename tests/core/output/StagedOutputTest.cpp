@@ -43,10 +43,10 @@ class StagedOutputTest : public ::testing::Test {
     void writeShape(const QString& name, double value = 1)
     {
         TestShape table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
-                                          {{{value, 1, 1}, {"p", "h", "m", "l", "o"}, QDate(2021, 1, 1), 100, 200}});
+                                         {{{value, 1, 1}, {"p", "h", "m", "l", "o"}, QDate(2021, 1, 1), 100, 200}});
         writeTestShape(1,
-                        choicesFor(kindParameter(), {QStringLiteral("CORVAN")}, name, shapes.path(), templates.path()),
-                        table, ui);
+                       choicesFor(kindParameter(), {QStringLiteral("CORVAN")}, name, shapes.path(), templates.path()),
+                       table, ui);
     }
 
     QTemporaryDir shapes;
@@ -165,9 +165,9 @@ TEST_F(StagedOutputTest, FinalNamesNeverHoldAMixedSetWhileReplacedOrPutBack)
         StagedOutput output;
         for (const QString& name : {QStringLiteral("A"), QStringLiteral("B")}) {
             TestShape table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
-                                              {{{2, 1, 1}, {"p", "h", "m", "l", "o"}, QDate(2021, 1, 1), 100, 200}});
+                                             {{{2, 1, 1}, {"p", "h", "m", "l", "o"}, QDate(2021, 1, 1), 100, 200}});
             writeTestShape(1, choicesFor(kindParameter(), {}, name, shapes.path(), templates.path()), table, ui,
-                            output);
+                           output);
         }
         output.commit();
     };
