@@ -1,0 +1,556 @@
+// The cost of one large "Parâmetro" shape, side by side: this build's cartolin-cli against a
+// baseline cartolin-cli (an earlier commit, see build-baseline.sh), the same shape on a database
+// ten times larger, and the desktop program's run of it against the command line's. Every figure
+// comes from wait4 on the child: its own CPU (user + system), its wall clock and its peak resident
+// set. Runs of the variants alternate, so that noise on the shared machine hits them all.
+//
+// Usage: stream_bench [--baseline PATH] [--runs N] [--runs-large N] [--keep DIR]
+//                     [--no-large] [--baseline-large] [--no-desktop]
+//                     [--small-scale N] [--large-scale N] [--current PATH] [--desktop PATH]
+// Exit status: 0 every run completed (whatever the verdicts), 1 a run failed, 2 wrong usage.
+
+#include "core/basics/Error.h"
+#include "core/database/Database.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QStringList>
+#include <QTemporaryDir>
+
+#include <fcntl.h>
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <optional>
+#include <string>
+#include <vector>
+
+extern char** environ;
+
+namespace {
+
+const char* const kUsage =
+    R"(Usage: stream_bench [options]
+
+Runs the largest "Parâmetro" shape of a sample database at --small-scale (some million records)
+with this build's cartolin-cli, the --baseline one and the desktop program, and the same shape at
+--large-scale (ten times the records) with this build's cartolin-cli; prints CPU, wall clock and
+peak memory (min / median / max over the runs) and the ratios against their targets.
+
+  --baseline PATH     the cartolin-cli to compare with (bench/build-baseline.sh makes one)
+  --runs N            runs of each variant at the small scale (default 5)
+  --runs-large N      runs of each variant at the large scale (default 3)
+  --keep DIR          make the databases in DIR, or reuse them from there (sample-SCALE.sqlite)
+  --no-large          leave out the large scale
+  --baseline-large    run the baseline at the large scale too (it may need gigabytes)
+  --no-desktop        leave out the desktop program
+  --small-scale N     make-sample scale of the small database (default 1000)
+  --large-scale N     make-sample scale of the large database (default 10000)
+  --current PATH      the cartolin-cli measured as this build's (default: the one built beside)
+  --desktop PATH      the desktop runner (default: desktop_run built beside)
+  -h, --help          show this help
+
+Exit status: 0 every run completed (the verdicts do not count), 1 a run failed, 2 wrong usage.
+)";
+
+// Targets of the streaming core.
+constexpr double kCpuRatioTarget = 0.50;     // current / baseline at the small scale: half the CPU
+constexpr double kGrowthTarget = 1.05;       // CPU per record at the large scale / at the small one
+constexpr double kPeakTargetMb = 80.0;       // peak resident set of any run
+constexpr double kDesktopRatioTarget = 1.15; // desktop program / cartolin-cli, same job
+
+struct Figures {
+    bool ok = false;
+    double cpu = 0;  // seconds, user + system
+    double wall = 0; // seconds
+    double peakMb = 0;
+    qint64 records = 0; // in the written shape
+};
+
+struct Spread {
+    double min = 0;
+    double median = 0;
+    double max = 0;
+};
+
+Spread spreadOf(std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    const double median = n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {values.front(), median, values.back()};
+}
+
+// Starts program with args, its output going to files in logDir, and waits for it: wait4 gives
+// this child's own resource use.
+Figures runChild(const QString& program, const QStringList& args, const QString& logDir, const QString& logName)
+{
+    std::vector<std::string> storage{program.toStdString()};
+    for (const QString& arg : args)
+        storage.push_back(arg.toStdString());
+    std::vector<char*> argv;
+    for (std::string& arg : storage)
+        argv.push_back(arg.data());
+    argv.push_back(nullptr);
+
+    const std::string out = QDir(logDir).filePath(logName + QStringLiteral(".out")).toStdString();
+    const std::string err = QDir(logDir).filePath(logName + QStringLiteral(".err")).toStdString();
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+
+    Figures figures;
+    QElapsedTimer clock;
+    clock.start();
+    pid_t pid = 0;
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) {
+        std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(spawned));
+        return figures;
+    }
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid) {
+        std::fprintf(stderr, "lost the child %s\n", argv[0]);
+        return figures;
+    }
+    figures.wall = double(clock.nsecsElapsed()) / 1e9;
+    figures.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                  double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    figures.peakMb = double(usage.ru_maxrss) / 1024.0;
+    figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    if (!figures.ok) {
+        std::fprintf(stderr, "%s %s %s\n", argv[0], args.join(u' ').toUtf8().constData(),
+                     WIFEXITED(status) ? qPrintable(QStringLiteral("exited with %1").arg(WEXITSTATUS(status)))
+                                       : qPrintable(QStringLiteral("was ended by signal %1").arg(WTERMSIG(status))));
+        QFile log(QString::fromStdString(err));
+        if (log.open(QIODevice::ReadOnly))
+            std::fprintf(stderr, "%s\n", log.readAll().constData());
+    }
+    return figures;
+}
+
+QString megabytes(qint64 bytes)
+{
+    return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 0) + QStringLiteral(" MB");
+}
+
+// The sample database of a scale: reused from keepDir when there, else made by cartolin-cli.
+std::optional<QString> sampleDatabase(const QString& cli, int scale, const QString& folder, const QString& logDir)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("sample-%1.sqlite").arg(scale));
+    if (QFileInfo::exists(path)) {
+        std::printf("Reusing %s (%s).\n", qPrintable(path), qPrintable(megabytes(QFileInfo(path).size())));
+        return path;
+    }
+    std::printf("Making %s (make-sample --scale %d)... ", qPrintable(path), scale);
+    std::fflush(stdout);
+    const Figures made =
+        runChild(cli, {QStringLiteral("make-sample"), path, QStringLiteral("--scale"), QString::number(scale)}, logDir,
+                 QStringLiteral("make-sample-%1").arg(scale));
+    if (!made.ok) {
+        std::printf("failed.\n");
+        return std::nullopt;
+    }
+    std::printf("%.0f s, %s.\n", made.wall, qPrintable(megabytes(QFileInfo(path).size())));
+    return path;
+}
+
+// Reads the file once, so that no variant pays for the first read from the disk.
+void warmPageCache(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return;
+    std::vector<char> buffer(std::size_t{1} << 22);
+    while (file.read(buffer.data(), qint64(buffer.size())) > 0) {
+    }
+}
+
+struct Job {
+    QString system;
+    QStringList promoters;
+    QString parameter;
+    qint64 analyses = 0;
+};
+
+// The parameter with the most analyses over all promoters of one system.
+std::optional<Job> largestParameterJob(const QString& database)
+{
+    try {
+        cartolin::Database db;
+        db.open(database);
+        const QString purpose = QStringLiteral("choosing the benchmark's shape");
+        cartolin::Result best =
+            db.execute({QStringLiteral("SELECT sp.Sistema_ID, a.Parametro_ID, COUNT(*) AS n FROM Analises a "
+                                       "JOIN Amostras m ON m.Amostra_ID = a.Amostra_ID "
+                                       "JOIN Sistemas_Promotores sp ON sp.Promotor_ID = m.Promotor_ID "
+                                       "GROUP BY sp.Sistema_ID, a.Parametro_ID ORDER BY n DESC LIMIT 1"),
+                        {},
+                        purpose});
+        if (best.eof())
+            return std::nullopt;
+        Job job;
+        const QVariant systemId = best.column(0);
+        job.parameter = best.column(1).toString();
+        job.analyses = best.column(2).toLongLong();
+        job.system =
+            db.execute({QStringLiteral("SELECT Sistema_Nome FROM Sistemas WHERE Sistema_ID = ?"), {systemId}, purpose})
+                .column(0)
+                .toString();
+        for (cartolin::Result row = db.execute({QStringLiteral("SELECT p.Nome FROM Promotores p JOIN "
+                                                               "Sistemas_Promotores sp ON sp.Promotor_ID = "
+                                                               "p.Promotor_ID WHERE sp.Sistema_ID = ? ORDER BY p.Nome"),
+                                                {systemId},
+                                                purpose});
+             !row.eof(); row.moveNext())
+            job.promoters << row.column(0).toString();
+        return job;
+    } catch (const cartolin::Error& error) {
+        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+        return std::nullopt;
+    }
+}
+
+// The choice of the shape, as both programs take it.
+QStringList jobArguments(const Job& job, const QString& database, const QString& shapes, const QString& templates)
+{
+    QStringList args{QStringLiteral("--database"), database, QStringLiteral("--system"), job.system};
+    for (const QString& promoter : job.promoters)
+        args << QStringLiteral("--promoter") << promoter;
+    args << QStringLiteral("--parameter") << job.parameter << QStringLiteral("--shape-folder") << shapes
+         << QStringLiteral("--templates-folder") << templates;
+    return args;
+}
+
+// The records of the one shape written in folder, from its index file: a 100-byte header and
+// 8 bytes a record. -1 when there is no such file.
+qint64 writtenRecords(const QString& folder)
+{
+    const QFileInfoList indexes = QDir(folder).entryInfoList({QStringLiteral("*.shx")}, QDir::Files);
+    if (indexes.size() != 1)
+        return -1;
+    return (indexes.first().size() - 100) / 8;
+}
+
+enum class Program { Cli, Desktop };
+
+struct Variant {
+    QString label;
+    Program program;
+    QString path;
+    std::vector<Figures> runs;
+
+    std::vector<double> column(double Figures::*field) const
+    {
+        std::vector<double> values;
+        for (const Figures& f : runs)
+            values.push_back(f.*field);
+        return values;
+    }
+    Spread cpu() const { return spreadOf(column(&Figures::cpu)); }
+    Spread wall() const { return spreadOf(column(&Figures::wall)); }
+    Spread peak() const { return spreadOf(column(&Figures::peakMb)); }
+    qint64 records() const { return runs.empty() ? 0 : runs.front().records; }
+};
+
+// One run of a variant in fresh output folders, which go again afterwards (the large shapes take
+// gigabytes). A run that writes a shape of another size than the variant's earlier runs fails.
+Figures runOnce(const Variant& variant, const Job& job, const QString& database, const QString& work, int number)
+{
+    QTemporaryDir output(QDir(work).filePath(QStringLiteral("output-XXXXXX")));
+    const QString shapes = output.filePath(QStringLiteral("shapes"));
+    const QString templates = output.filePath(QStringLiteral("templates"));
+    QDir().mkpath(shapes);
+    QDir().mkpath(templates);
+    QStringList args = jobArguments(job, database, shapes, templates);
+    if (variant.program == Program::Cli)
+        args = QStringList{QStringLiteral("run"), QStringLiteral("--kind"), QStringLiteral("parameter")} + args +
+               QStringList{QStringLiteral("--quiet")};
+    const QString logName = QString(variant.label).replace(u' ', u'-') + QStringLiteral("-%1").arg(number);
+    Figures figures = runChild(variant.path, args, work, logName);
+    if (!figures.ok)
+        return figures;
+    figures.records = writtenRecords(shapes);
+    if (figures.records < 0 || (!variant.runs.empty() && figures.records != variant.records())) {
+        std::fprintf(stderr, "%s wrote %lld records where %lld were expected\n", qPrintable(variant.label),
+                     static_cast<long long>(figures.records), static_cast<long long>(variant.records()));
+        figures.ok = false;
+    }
+    return figures;
+}
+
+// Runs every variant the given times, in turns whose order rotates. False when a run failed.
+bool runSeries(std::vector<Variant>& variants, int runs, const Job& job, const QString& database, const QString& work)
+{
+    const std::size_t n = variants.size();
+    for (int round = 0; round < runs; ++round) {
+        for (std::size_t k = 0; k < n; ++k) {
+            Variant& variant = variants[(k + std::size_t(round)) % n];
+            std::printf("  run %d/%d: %s... ", round + 1, runs, qPrintable(variant.label));
+            std::fflush(stdout);
+            const Figures figures = runOnce(variant, job, database, work, round + 1);
+            if (!figures.ok) {
+                std::printf("FAILED\n");
+                return false;
+            }
+            std::printf("CPU %.2f s, wall %.2f s, peak %.1f MB\n", figures.cpu, figures.wall, figures.peakMb);
+            std::fflush(stdout);
+            variant.runs.push_back(figures);
+        }
+    }
+    return true;
+}
+
+void printTable(const char* title, const std::vector<Variant>& variants)
+{
+    std::printf("\n%s\n", title);
+    std::printf("  %-26s %4s %10s  %-22s  %-22s  %-22s\n", "", "runs", "records", "CPU s (min/med/max)",
+                "wall s (min/med/max)", "peak MB (min/med/max)");
+    for (const Variant& v : variants) {
+        if (v.runs.empty()) {
+            std::printf("  %-26s    0  no runs\n", qPrintable(v.label));
+            continue;
+        }
+        const Spread cpu = v.cpu();
+        const Spread wall = v.wall();
+        const Spread peak = v.peak();
+        std::printf("  %-26s %4zu %10lld  %6.2f /%6.2f /%6.2f  %6.2f /%6.2f /%6.2f  %6.1f /%6.1f /%6.1f\n",
+                    qPrintable(v.label), v.runs.size(), static_cast<long long>(v.records()), cpu.min, cpu.median,
+                    cpu.max, wall.min, wall.median, wall.max, peak.min, peak.median, peak.max);
+    }
+}
+
+const char* verdict(bool met)
+{
+    return met ? "met" : "NOT met";
+}
+
+void printNotMeasured(const char* what, const char* why)
+{
+    std::printf("  %-44s not measured (%s)\n", what, why);
+}
+
+struct Options {
+    QString current = QStringLiteral(CARTOLIN_CLI_PATH);
+    QString baseline;
+    QString desktop;
+    QString keep;
+    int runs = 5;
+    int runsLarge = 3;
+    int smallScale = 1000;
+    int largeScale = 10000;
+    bool large = true;
+    bool baselineLarge = false;
+    bool withDesktop = true;
+};
+
+// Reads the options; nullopt after a usage error (told on stderr) or --help.
+std::optional<Options> parseOptions(const QStringList& args, int& exitCode)
+{
+    Options o;
+#ifdef CARTOLIN_DESKTOP_RUN_PATH
+    o.desktop = QStringLiteral(CARTOLIN_DESKTOP_RUN_PATH);
+#endif
+    auto fail = [&](const QString& why) {
+        std::fprintf(stderr, "stream_bench: %s (see --help)\n", qPrintable(why));
+        exitCode = 2;
+        return std::nullopt;
+    };
+    for (int i = 1; i < args.size(); ++i) {
+        const QString& arg = args[i];
+        auto value = [&]() -> std::optional<QString> {
+            if (i + 1 >= args.size())
+                return std::nullopt;
+            return args[++i];
+        };
+        auto number = [&](int& target) {
+            const std::optional<QString> text = value();
+            bool ok = false;
+            const int n = text ? text->toInt(&ok) : 0;
+            if (ok && n >= 1)
+                target = n;
+            return ok && n >= 1;
+        };
+        auto path = [&](QString& target) {
+            const std::optional<QString> text = value();
+            if (text && !text->isEmpty())
+                target = *text;
+            return text && !text->isEmpty();
+        };
+        bool ok = true;
+        if (arg == QLatin1String("-h") || arg == QLatin1String("--help")) {
+            std::fputs(kUsage, stdout);
+            exitCode = 0;
+            return std::nullopt;
+        } else if (arg == QLatin1String("--baseline"))
+            ok = path(o.baseline);
+        else if (arg == QLatin1String("--current"))
+            ok = path(o.current);
+        else if (arg == QLatin1String("--desktop"))
+            ok = path(o.desktop);
+        else if (arg == QLatin1String("--keep"))
+            ok = path(o.keep);
+        else if (arg == QLatin1String("--runs"))
+            ok = number(o.runs);
+        else if (arg == QLatin1String("--runs-large"))
+            ok = number(o.runsLarge);
+        else if (arg == QLatin1String("--small-scale"))
+            ok = number(o.smallScale);
+        else if (arg == QLatin1String("--large-scale"))
+            ok = number(o.largeScale);
+        else if (arg == QLatin1String("--no-large"))
+            o.large = false;
+        else if (arg == QLatin1String("--baseline-large"))
+            o.baselineLarge = true;
+        else if (arg == QLatin1String("--no-desktop"))
+            o.withDesktop = false;
+        else
+            return fail(QStringLiteral("unknown option '%1'").arg(arg));
+        if (!ok)
+            return fail(QStringLiteral("%1 takes %2")
+                            .arg(arg, arg.contains(QLatin1String("runs")) || arg.contains(QLatin1String("scale"))
+                                          ? QStringLiteral("a whole number from 1")
+                                          : QStringLiteral("a path")));
+    }
+    for (const QString& program : {o.current, o.baseline})
+        if (!program.isEmpty() && !QFileInfo(program).isExecutable())
+            return fail(QStringLiteral("'%1' is not a program").arg(program));
+    if (o.baselineLarge && o.baseline.isEmpty())
+        return fail(QStringLiteral("--baseline-large needs --baseline"));
+    if (o.withDesktop && (o.desktop.isEmpty() || !QFileInfo(o.desktop).isExecutable())) {
+        std::printf("No desktop runner%s: the desktop program is left out.\n",
+                    o.desktop.isEmpty() ? "" : qPrintable(QStringLiteral(" at ") + o.desktop));
+        o.withDesktop = false;
+    }
+    return o;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    QCoreApplication app(argc, argv);
+    int exitCode = 0;
+    const std::optional<Options> options = parseOptions(QCoreApplication::arguments(), exitCode);
+    if (!options)
+        return exitCode;
+    const Options& o = *options;
+    // The desktop program draws its windows nowhere, as under a test.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+
+    QTemporaryDir work(QDir::temp().filePath(QStringLiteral("stream_bench-XXXXXX")));
+    if (!work.isValid()) {
+        std::fprintf(stderr, "stream_bench: no temporary folder: %s\n", qPrintable(work.errorString()));
+        return 1;
+    }
+    const QString databases = o.keep.isEmpty() ? work.path() : o.keep;
+    QDir().mkpath(databases);
+
+    const std::optional<QString> small = sampleDatabase(o.current, o.smallScale, databases, work.path());
+    const std::optional<QString> large =
+        o.large ? sampleDatabase(o.current, o.largeScale, databases, work.path()) : std::nullopt;
+    if (!small || (o.large && !large))
+        return 1;
+    const std::optional<Job> job = largestParameterJob(*small);
+    if (!job) {
+        std::fprintf(stderr, "stream_bench: no parameter shape in %s\n", qPrintable(*small));
+        return 1;
+    }
+    std::printf("Shape: parameter '%s' of the system '%s', promoters %s (the largest \"Parâmetro\" shape at scale "
+                "%d; the same choice at scale %d).\n",
+                qPrintable(job->parameter), qPrintable(job->system),
+                qPrintable(job->promoters.join(QStringLiteral(", "))), o.smallScale, o.largeScale);
+
+    std::vector<Variant> smallRuns;
+    if (!o.baseline.isEmpty())
+        smallRuns.push_back({QStringLiteral("baseline cartolin-cli"), Program::Cli, o.baseline, {}});
+    smallRuns.push_back({QStringLiteral("current cartolin-cli"), Program::Cli, o.current, {}});
+    if (o.withDesktop)
+        smallRuns.push_back({QStringLiteral("current desktop program"), Program::Desktop, o.desktop, {}});
+    std::printf("\nScale %d, %d run(s) of each:\n", o.smallScale, o.runs);
+    warmPageCache(*small);
+    bool allRan = runSeries(smallRuns, o.runs, *job, *small, work.path());
+
+    std::vector<Variant> largeRuns;
+    if (allRan && large) {
+        if (o.baselineLarge)
+            largeRuns.push_back({QStringLiteral("baseline cartolin-cli"), Program::Cli, o.baseline, {}});
+        largeRuns.push_back({QStringLiteral("current cartolin-cli"), Program::Cli, o.current, {}});
+        std::printf("\nScale %d, %d run(s) of each:\n", o.largeScale, o.runsLarge);
+        warmPageCache(*large);
+        allRan = runSeries(largeRuns, o.runsLarge, *job, *large, work.path());
+    }
+
+    const QByteArray smallTitle = QStringLiteral("Scale %1:").arg(o.smallScale).toUtf8();
+    printTable(smallTitle.constData(), smallRuns);
+    if (!largeRuns.empty()) {
+        const QByteArray largeTitle = QStringLiteral("Scale %1:").arg(o.largeScale).toUtf8();
+        printTable(largeTitle.constData(), largeRuns);
+    }
+
+    auto find = [](const std::vector<Variant>& list, const QString& label) -> const Variant* {
+        for (const Variant& v : list)
+            if (v.label == label && !v.runs.empty())
+                return &v;
+        return nullptr;
+    };
+    const Variant* baseline = find(smallRuns, QStringLiteral("baseline cartolin-cli"));
+    const Variant* current = find(smallRuns, QStringLiteral("current cartolin-cli"));
+    const Variant* desktop = find(smallRuns, QStringLiteral("current desktop program"));
+    const Variant* currentLarge = find(largeRuns, QStringLiteral("current cartolin-cli"));
+
+    std::printf("\nAgainst the targets (medians of CPU; the largest peak of the runs):\n");
+    if (current && baseline) {
+        const double ratio = current->cpu().median / baseline->cpu().median;
+        std::printf("  %-44s %.2f (%.2f s / %.2f s; target <= %.2f)   %s\n", "CPU, current / baseline:", ratio,
+                    current->cpu().median, baseline->cpu().median, kCpuRatioTarget, verdict(ratio <= kCpuRatioTarget));
+    } else {
+        printNotMeasured("CPU, current / baseline:", o.baseline.isEmpty() ? "no --baseline" : "no runs");
+    }
+    if (current && currentLarge) {
+        const double records = double(currentLarge->records()) / double(current->records());
+        const double cpu = currentLarge->cpu().median / current->cpu().median;
+        const double growth = cpu / records;
+        std::printf("  %-44s %.3f (%.2fx the CPU for %.2fx the records; target <= %.2f)   %s\n",
+                    "CPU growth per record, large / small:", growth, cpu, records, kGrowthTarget,
+                    verdict(growth <= kGrowthTarget));
+    } else {
+        printNotMeasured("CPU growth per record, large / small:", "no large-scale runs");
+    }
+    for (const auto& [what, variant] : {std::pair{"Peak memory, current cartolin-cli, small:", current},
+                                        std::pair{"Peak memory, current cartolin-cli, large:", currentLarge}}) {
+        if (variant)
+            std::printf("  %-44s %.1f MB (target <= %.0f)   %s\n", what, variant->peak().max, kPeakTargetMb,
+                        verdict(variant->peak().max <= kPeakTargetMb));
+        else
+            printNotMeasured(what, "no runs");
+    }
+    if (current && desktop) {
+        const double ratio = desktop->cpu().median / current->cpu().median;
+        std::printf("  %-44s %.2f (%.2f s / %.2f s; target <= %.2f)   %s\n",
+                    "CPU, desktop program / cartolin-cli:", ratio, desktop->cpu().median, current->cpu().median,
+                    kDesktopRatioTarget, verdict(ratio <= kDesktopRatioTarget));
+    } else {
+        printNotMeasured("CPU, desktop program / cartolin-cli:", "no desktop runs");
+    }
+    std::printf("\nCPU: user + system seconds of the child; wall: its wall clock (longer than CPU when the machine "
+                "is shared); peak: its largest resident set. Records: those of the written shape.\n");
+    if (!allRan) {
+        std::printf("A run failed (see above): the figures are of the runs before it.\n");
+        return 1;
+    }
+    return 0;
+}
