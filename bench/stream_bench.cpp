@@ -317,8 +317,8 @@ bool runSeries(std::vector<Variant>& variants, int runs, const Job& job, const Q
 void printTable(const char* title, const std::vector<Variant>& variants)
 {
     std::printf("\n%s\n", title);
-    std::printf("  %-26s %4s %10s  %-22s  %-22s  %-22s\n", "", "runs", "records", "CPU s (min/med/max)",
-                "wall s (min/med/max)", "peak MB (min/med/max)");
+    std::printf("  %-26s %4s %10s  %-25s  %-25s  %-25s\n", "", "runs", "records", "CPU s (min / med / max)",
+                "wall s (min / med / max)", "peak MB (min / med / max)");
     for (const Variant& v : variants) {
         if (v.runs.empty()) {
             std::printf("  %-26s    0  no runs\n", qPrintable(v.label));
@@ -327,7 +327,7 @@ void printTable(const char* title, const std::vector<Variant>& variants)
         const Spread cpu = v.cpu();
         const Spread wall = v.wall();
         const Spread peak = v.peak();
-        std::printf("  %-26s %4zu %10lld  %6.2f /%6.2f /%6.2f  %6.2f /%6.2f /%6.2f  %6.1f /%6.1f /%6.1f\n",
+        std::printf("  %-26s %4zu %10lld  %7.2f /%7.2f /%7.2f  %7.2f /%7.2f /%7.2f  %7.1f /%7.1f /%7.1f\n",
                     qPrintable(v.label), v.runs.size(), static_cast<long long>(v.records()), cpu.min, cpu.median,
                     cpu.max, wall.min, wall.median, wall.max, peak.min, peak.median, peak.max);
     }
@@ -336,6 +336,13 @@ void printTable(const char* title, const std::vector<Variant>& variants)
 const char* verdict(bool met)
 {
     return met ? "met" : "NOT met";
+}
+
+// Other work on the machine only ever adds to a run's CPU, so the ratio of the fastest runs shows
+// how much of the medians' ratio is noise.
+void printMinimumRatio(double ratio)
+{
+    std::printf("  %-44s %.2f (the same ratio of the fastest runs, a check on noise)\n", "", ratio);
 }
 
 void printNotMeasured(const char* what, const char* why)
@@ -443,6 +450,8 @@ std::optional<Options> parseOptions(const QStringList& args, int& exitCode)
 int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
+    // Each run's line appears as it ends, also when the output goes to a file.
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     int exitCode = 0;
     const std::optional<Options> options = parseOptions(QCoreApplication::arguments(), exitCode);
     if (!options)
@@ -517,6 +526,7 @@ int main(int argc, char** argv)
         const double ratio = current->cpu().median / baseline->cpu().median;
         std::printf("  %-44s %.2f (%.2f s / %.2f s; target <= %.2f)   %s\n", "CPU, current / baseline:", ratio,
                     current->cpu().median, baseline->cpu().median, kCpuRatioTarget, verdict(ratio <= kCpuRatioTarget));
+        printMinimumRatio(current->cpu().min / baseline->cpu().min);
     } else {
         printNotMeasured("CPU, current / baseline:", o.baseline.isEmpty() ? "no --baseline" : "no runs");
     }
@@ -543,6 +553,7 @@ int main(int argc, char** argv)
         std::printf("  %-44s %.2f (%.2f s / %.2f s; target <= %.2f)   %s\n",
                     "CPU, desktop program / cartolin-cli:", ratio, desktop->cpu().median, current->cpu().median,
                     kDesktopRatioTarget, verdict(ratio <= kDesktopRatioTarget));
+        printMinimumRatio(desktop->cpu().min / current->cpu().min);
     } else {
         printNotMeasured("CPU, desktop program / cartolin-cli:", "no desktop runs");
     }
