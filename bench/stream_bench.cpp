@@ -9,31 +9,23 @@
 //                     [--small-scale N] [--large-scale N] [--current PATH] [--desktop PATH]
 // Exit status: 0 every run completed (whatever the verdicts), 1 a run failed, 2 wrong usage.
 
+#include "ChildProcess.h"
+#include "LargestShape.h"
+
 #include "core/basics/Error.h"
 #include "core/database/Database.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QStringList>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cstdio>
-#include <cstdlib>
-#include <cstring>
 #include <optional>
-#include <string>
 #include <vector>
-
-extern char** environ;
 
 namespace {
 
@@ -67,8 +59,12 @@ constexpr double kGrowthTarget = 1.05;       // CPU per record at the large scal
 constexpr double kPeakTargetMb = 80.0;       // peak resident set of any run
 constexpr double kDesktopRatioTarget = 1.15; // desktop program / cartolin-cli, same job
 
+using cartolin::bench::ChildFigures;
+using cartolin::bench::ParameterShape;
+using cartolin::bench::runChild;
+
+// One completed run of a variant.
 struct Figures {
-    bool ok = false;
     double cpu = 0;  // seconds, user + system
     double wall = 0; // seconds
     double peakMb = 0;
@@ -91,57 +87,6 @@ Spread spreadOf(std::vector<double> values)
     return {values.front(), median, values.back()};
 }
 
-// Starts program with args, its output going to files in logDir, and waits for it: wait4 gives
-// this child's own resource use.
-Figures runChild(const QString& program, const QStringList& args, const QString& logDir, const QString& logName)
-{
-    std::vector<std::string> storage{program.toStdString()};
-    for (const QString& arg : args)
-        storage.push_back(arg.toStdString());
-    std::vector<char*> argv;
-    for (std::string& arg : storage)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    const std::string out = QDir(logDir).filePath(logName + QStringLiteral(".out")).toStdString();
-    const std::string err = QDir(logDir).filePath(logName + QStringLiteral(".err")).toStdString();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-    Figures figures;
-    QElapsedTimer clock;
-    clock.start();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(spawned));
-        return figures;
-    }
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid) {
-        std::fprintf(stderr, "lost the child %s\n", argv[0]);
-        return figures;
-    }
-    figures.wall = double(clock.nsecsElapsed()) / 1e9;
-    figures.cpu = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                  double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    figures.peakMb = double(usage.ru_maxrss) / 1024.0;
-    figures.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
-    if (!figures.ok) {
-        std::fprintf(stderr, "%s %s %s\n", argv[0], args.join(u' ').toUtf8().constData(),
-                     WIFEXITED(status) ? qPrintable(QStringLiteral("exited with %1").arg(WEXITSTATUS(status)))
-                                       : qPrintable(QStringLiteral("was ended by signal %1").arg(WTERMSIG(status))));
-        QFile log(QString::fromStdString(err));
-        if (log.open(QIODevice::ReadOnly))
-            std::fprintf(stderr, "%s\n", log.readAll().constData());
-    }
-    return figures;
-}
-
 QString megabytes(qint64 bytes)
 {
     return QString::number(double(bytes) / (1024.0 * 1024.0), 'f', 0) + QStringLiteral(" MB");
@@ -157,14 +102,14 @@ std::optional<QString> sampleDatabase(const QString& cli, int scale, const QStri
     }
     std::printf("Making %s (make-sample --scale %d)... ", qPrintable(path), scale);
     std::fflush(stdout);
-    const Figures made =
+    const ChildFigures made =
         runChild(cli, {QStringLiteral("make-sample"), path, QStringLiteral("--scale"), QString::number(scale)}, logDir,
                  QStringLiteral("make-sample-%1").arg(scale));
-    if (!made.ok) {
+    if (!made.ok()) {
         std::printf("failed.\n");
         return std::nullopt;
     }
-    std::printf("%.0f s, %s.\n", made.wall, qPrintable(megabytes(QFileInfo(path).size())));
+    std::printf("%.0f s, %s.\n", made.seconds, qPrintable(megabytes(QFileInfo(path).size())));
     return path;
 }
 
@@ -179,53 +124,27 @@ void warmPageCache(const QString& path)
     }
 }
 
-struct Job {
-    QString system;
-    QStringList promoters;
-    QString parameter;
-    qint64 analyses = 0;
-};
-
-// The parameter with the most analyses over all promoters of one system.
-std::optional<Job> largestParameterJob(const QString& database)
+// The largest parameter shape of the database, nullopt (told on stderr) when there is none.
+std::optional<ParameterShape> largestParameterShape(const QString& database)
 {
     try {
         cartolin::Database db;
         db.open(database);
-        const QString purpose = QStringLiteral("choosing the benchmark's shape");
-        cartolin::Result best =
-            db.execute({QStringLiteral("SELECT sp.Sistema_ID, a.Parametro_ID, COUNT(*) AS n FROM Analises a "
-                                       "JOIN Amostras m ON m.Amostra_ID = a.Amostra_ID "
-                                       "JOIN Sistemas_Promotores sp ON sp.Promotor_ID = m.Promotor_ID "
-                                       "GROUP BY sp.Sistema_ID, a.Parametro_ID ORDER BY n DESC LIMIT 1"),
-                        {},
-                        purpose});
-        if (best.eof())
+        const ParameterShape shape = cartolin::bench::largestParameterShape(db);
+        if (shape.system.isEmpty()) {
+            std::fprintf(stderr, "stream_bench: no parameter shape in %s\n", qPrintable(database));
             return std::nullopt;
-        Job job;
-        const QVariant systemId = best.column(0);
-        job.parameter = best.column(1).toString();
-        job.analyses = best.column(2).toLongLong();
-        job.system =
-            db.execute({QStringLiteral("SELECT Sistema_Nome FROM Sistemas WHERE Sistema_ID = ?"), {systemId}, purpose})
-                .column(0)
-                .toString();
-        for (cartolin::Result row = db.execute({QStringLiteral("SELECT p.Nome FROM Promotores p JOIN "
-                                                               "Sistemas_Promotores sp ON sp.Promotor_ID = "
-                                                               "p.Promotor_ID WHERE sp.Sistema_ID = ? ORDER BY p.Nome"),
-                                                {systemId},
-                                                purpose});
-             !row.eof(); row.moveNext())
-            job.promoters << row.column(0).toString();
-        return job;
+        }
+        return shape;
     } catch (const cartolin::Error& error) {
-        std::fprintf(stderr, "%s\n", qPrintable(error.message()));
+        std::fprintf(stderr, "stream_bench: %s\n", qPrintable(error.message()));
         return std::nullopt;
     }
 }
 
 // The choice of the shape, as both programs take it.
-QStringList jobArguments(const Job& job, const QString& database, const QString& shapes, const QString& templates)
+QStringList jobArguments(const ParameterShape& job, const QString& database, const QString& shapes,
+                         const QString& templates)
 {
     QStringList args{QStringLiteral("--database"), database, QStringLiteral("--system"), job.system};
     for (const QString& promoter : job.promoters)
@@ -268,7 +187,8 @@ struct Variant {
 
 // One run of a variant in fresh output folders, which go again afterwards (the large shapes take
 // gigabytes). A run that writes a shape of another size than the variant's earlier runs fails.
-Figures runOnce(const Variant& variant, const Job& job, const QString& database, const QString& work, int number)
+std::optional<Figures> runOnce(const Variant& variant, const ParameterShape& job, const QString& database,
+                               const QString& work, int number)
 {
     QTemporaryDir output(QDir(work).filePath(QStringLiteral("output-XXXXXX")));
     const QString shapes = output.filePath(QStringLiteral("shapes"));
@@ -280,20 +200,21 @@ Figures runOnce(const Variant& variant, const Job& job, const QString& database,
         args = QStringList{QStringLiteral("run"), QStringLiteral("--kind"), QStringLiteral("parameter")} + args +
                QStringList{QStringLiteral("--quiet")};
     const QString logName = QString(variant.label).replace(u' ', u'-') + QStringLiteral("-%1").arg(number);
-    Figures figures = runChild(variant.path, args, work, logName);
-    if (!figures.ok)
-        return figures;
-    figures.records = writtenRecords(shapes);
-    if (figures.records < 0 || (!variant.runs.empty() && figures.records != variant.records())) {
+    const ChildFigures child = runChild(variant.path, args, work, logName);
+    if (!child.ok())
+        return std::nullopt;
+    const qint64 records = writtenRecords(shapes);
+    if (records < 0 || (!variant.runs.empty() && records != variant.records())) {
         std::fprintf(stderr, "%s wrote %lld records where %lld were expected\n", qPrintable(variant.label),
-                     static_cast<long long>(figures.records), static_cast<long long>(variant.records()));
-        figures.ok = false;
+                     static_cast<long long>(records), static_cast<long long>(variant.records()));
+        return std::nullopt;
     }
-    return figures;
+    return Figures{child.cpuSeconds, child.seconds, child.peakMegabytes(), records};
 }
 
 // Runs every variant the given times, in turns whose order rotates. False when a run failed.
-bool runSeries(std::vector<Variant>& variants, int runs, const Job& job, const QString& database, const QString& work)
+bool runSeries(std::vector<Variant>& variants, int runs, const ParameterShape& job, const QString& database,
+               const QString& work)
 {
     const std::size_t n = variants.size();
     for (int round = 0; round < runs; ++round) {
@@ -301,14 +222,13 @@ bool runSeries(std::vector<Variant>& variants, int runs, const Job& job, const Q
             Variant& variant = variants[(k + std::size_t(round)) % n];
             std::printf("  run %d/%d: %s... ", round + 1, runs, qPrintable(variant.label));
             std::fflush(stdout);
-            const Figures figures = runOnce(variant, job, database, work, round + 1);
-            if (!figures.ok) {
+            const std::optional<Figures> figures = runOnce(variant, job, database, work, round + 1);
+            if (!figures) {
                 std::printf("FAILED\n");
                 return false;
             }
-            std::printf("CPU %.2f s, wall %.2f s, peak %.1f MB\n", figures.cpu, figures.wall, figures.peakMb);
-            std::fflush(stdout);
-            variant.runs.push_back(figures);
+            std::printf("CPU %.2f s, wall %.2f s, peak %.1f MB\n", figures->cpu, figures->wall, figures->peakMb);
+            variant.runs.push_back(*figures);
         }
     }
     return true;
@@ -473,11 +393,9 @@ int main(int argc, char** argv)
         o.large ? sampleDatabase(o.current, o.largeScale, databases, work.path()) : std::nullopt;
     if (!small || (o.large && !large))
         return 1;
-    const std::optional<Job> job = largestParameterJob(*small);
-    if (!job) {
-        std::fprintf(stderr, "stream_bench: no parameter shape in %s\n", qPrintable(*small));
+    const std::optional<ParameterShape> job = largestParameterShape(*small);
+    if (!job)
         return 1;
-    }
     std::printf("Shape: parameter '%s' of the system '%s', promoters %s (the largest \"Parâmetro\" shape at scale "
                 "%d; the same choice at scale %d).\n",
                 qPrintable(job->parameter), qPrintable(job->system),
