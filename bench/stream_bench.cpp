@@ -186,9 +186,10 @@ struct Variant {
 };
 
 // One run of a variant in fresh output folders, which go again afterwards (the large shapes take
-// gigabytes). A run that writes a shape of another size than the variant's earlier runs fails.
-std::optional<Figures> runOnce(const Variant& variant, const ParameterShape& job, const QString& database,
-                               const QString& work, int number)
+// gigabytes). A run that writes another number of records than the series' first run (expected,
+// -1 for the first) fails: every variant makes the same shape.
+std::optional<Figures> runOnce(const Variant& variant, qint64 expected, const ParameterShape& job,
+                               const QString& database, const QString& work, int number)
 {
     QTemporaryDir output(QDir(work).filePath(QStringLiteral("output-XXXXXX")));
     const QString shapes = output.filePath(QStringLiteral("shapes"));
@@ -204,9 +205,9 @@ std::optional<Figures> runOnce(const Variant& variant, const ParameterShape& job
     if (!child.ok())
         return std::nullopt;
     const qint64 records = writtenRecords(shapes);
-    if (records < 0 || (!variant.runs.empty() && records != variant.records())) {
+    if (records < 0 || (expected >= 0 && records != expected)) {
         std::fprintf(stderr, "%s wrote %lld records where %lld were expected\n", qPrintable(variant.label),
-                     static_cast<long long>(records), static_cast<long long>(variant.records()));
+                     static_cast<long long>(records), static_cast<long long>(expected));
         return std::nullopt;
     }
     return Figures{child.cpuSeconds, child.seconds, child.peakMegabytes(), records};
@@ -217,18 +218,20 @@ bool runSeries(std::vector<Variant>& variants, int runs, const ParameterShape& j
                const QString& work)
 {
     const std::size_t n = variants.size();
+    qint64 expected = -1;
     for (int round = 0; round < runs; ++round) {
         for (std::size_t k = 0; k < n; ++k) {
             Variant& variant = variants[(k + std::size_t(round)) % n];
             std::printf("  run %d/%d: %s... ", round + 1, runs, qPrintable(variant.label));
             std::fflush(stdout);
-            const std::optional<Figures> figures = runOnce(variant, job, database, work, round + 1);
+            const std::optional<Figures> figures = runOnce(variant, expected, job, database, work, round + 1);
             if (!figures) {
                 std::printf("FAILED\n");
                 return false;
             }
             std::printf("CPU %.2f s, wall %.2f s, peak %.1f MB\n", figures->cpu, figures->wall, figures->peakMb);
             variant.runs.push_back(*figures);
+            expected = figures->records;
         }
     }
     return true;
