@@ -441,6 +441,7 @@ int main(int argc, char** argv)
     const Variant* current = find(smallRuns, QStringLiteral("current cartolin-cli"));
     const Variant* desktop = find(smallRuns, QStringLiteral("current desktop program"));
     const Variant* currentLarge = find(largeRuns, QStringLiteral("current cartolin-cli"));
+    const Variant* baselineLarge = find(largeRuns, QStringLiteral("baseline cartolin-cli"));
 
     std::printf("\nAgainst the targets (medians of CPU; the largest peak of the runs):\n");
     if (current && baseline) {
@@ -460,6 +461,11 @@ int main(int argc, char** argv)
                     verdict(growth <= kGrowthTarget));
     } else {
         printNotMeasured("CPU growth per record, large / small:", "no large-scale runs");
+    }
+    if (baseline && baselineLarge) {
+        const double growth = (baselineLarge->cpu().median / baseline->cpu().median) /
+                              (double(baselineLarge->records()) / double(baseline->records()));
+        std::printf("  %-44s %.3f (the baseline's, for comparison)\n", "", growth);
     }
     for (const auto& [what, variant] : {std::pair{"Peak memory, current cartolin-cli, small:", current},
                                         std::pair{"Peak memory, current cartolin-cli, large:", currentLarge}}) {
