@@ -22,9 +22,13 @@
 #include <QStringList>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <fstream>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -69,6 +73,7 @@ struct Figures {
     double wall = 0; // seconds
     double peakMb = 0;
     qint64 records = 0; // in the written shape
+    double others = -1; // cores the rest of the machine kept busy meanwhile; -1 where unknown
 };
 
 struct Spread {
@@ -185,6 +190,18 @@ struct Variant {
     qint64 records() const { return runs.empty() ? 0 : runs.front().records; }
 };
 
+// The seconds all processors of the machine have spent on work (user, nice, system, interrupts)
+// since it started, from /proc/stat; -1 where that cannot be read.
+double machineBusySeconds()
+{
+    std::ifstream stat("/proc/stat");
+    std::string cpu;
+    double user = 0, nice = 0, system = 0, idle = 0, iowait = 0, irq = 0, softirq = 0;
+    if (!(stat >> cpu >> user >> nice >> system >> idle >> iowait >> irq >> softirq) || cpu != "cpu")
+        return -1;
+    return (user + nice + system + irq + softirq) / double(sysconf(_SC_CLK_TCK));
+}
+
 // One run of a variant in fresh output folders, which go again afterwards (the large shapes take
 // gigabytes). A run that writes another number of records than the series' first run (expected,
 // -1 for the first) fails: every variant makes the same shape.
@@ -201,7 +218,9 @@ std::optional<Figures> runOnce(const Variant& variant, qint64 expected, const Pa
         args = QStringList{QStringLiteral("run"), QStringLiteral("--kind"), QStringLiteral("parameter")} + args +
                QStringList{QStringLiteral("--quiet")};
     const QString logName = QString(variant.label).replace(u' ', u'-') + QStringLiteral("-%1").arg(number);
+    const double busyBefore = machineBusySeconds();
     const ChildFigures child = runChild(variant.path, args, work, logName);
+    const double busyAfter = machineBusySeconds();
     if (!child.ok())
         return std::nullopt;
     const qint64 records = writtenRecords(shapes);
@@ -210,7 +229,10 @@ std::optional<Figures> runOnce(const Variant& variant, qint64 expected, const Pa
                      static_cast<long long>(records), static_cast<long long>(expected));
         return std::nullopt;
     }
-    return Figures{child.cpuSeconds, child.seconds, child.peakMegabytes(), records};
+    const double others = busyBefore >= 0 && busyAfter >= 0 && child.seconds > 0
+                              ? std::max(0.0, busyAfter - busyBefore - child.cpuSeconds) / child.seconds
+                              : -1;
+    return Figures{child.cpuSeconds, child.seconds, child.peakMegabytes(), records, others};
 }
 
 // Runs every variant the given times, in turns whose order rotates. False when a run failed.
@@ -229,7 +251,11 @@ bool runSeries(std::vector<Variant>& variants, int runs, const ParameterShape& j
                 std::printf("FAILED\n");
                 return false;
             }
-            std::printf("CPU %.2f s, wall %.2f s, peak %.1f MB\n", figures->cpu, figures->wall, figures->peakMb);
+            std::printf("CPU %.2f s, wall %.2f s, peak %.1f MB", figures->cpu, figures->wall, figures->peakMb);
+            if (figures->others >= 0)
+                std::printf(" (other work kept %.2f of %ld cores busy)", figures->others,
+                            sysconf(_SC_NPROCESSORS_ONLN));
+            std::printf("\n");
             variant.runs.push_back(*figures);
             expected = figures->records;
         }
@@ -263,9 +289,9 @@ const char* verdict(bool met)
 
 // Other work on the machine only ever adds to a run's CPU, so the ratio of the fastest runs shows
 // how much of the medians' ratio is noise.
-void printMinimumRatio(double ratio)
+void printMinimumRatio(double ratio, int decimals = 2)
 {
-    std::printf("  %-44s %.2f (the same ratio of the fastest runs, a check on noise)\n", "", ratio);
+    std::printf("  %-44s %.*f (the same ratio of the fastest runs, a check on noise)\n", "", decimals, ratio);
 }
 
 void printNotMeasured(const char* what, const char* why)
@@ -459,6 +485,7 @@ int main(int argc, char** argv)
         std::printf("  %-44s %.3f (%.2fx the CPU for %.2fx the records; target <= %.2f)   %s\n",
                     "CPU growth per record, large / small:", growth, cpu, records, kGrowthTarget,
                     verdict(growth <= kGrowthTarget));
+        printMinimumRatio(currentLarge->cpu().min / current->cpu().min / records, 3);
     } else {
         printNotMeasured("CPU growth per record, large / small:", "no large-scale runs");
     }
@@ -484,8 +511,10 @@ int main(int argc, char** argv)
     } else {
         printNotMeasured("CPU, desktop program / cartolin-cli:", "no desktop runs");
     }
-    std::printf("\nCPU: user + system seconds of the child; wall: its wall clock (longer than CPU when the machine "
-                "is shared); peak: its largest resident set. Records: those of the written shape.\n");
+    std::printf(
+        "\nCPU: user + system seconds of the child; wall: its wall clock (longer than CPU when the machine "
+        "is shared); peak: its largest resident set. Records: those of the written shape. Other work on the machine "
+        "slows the memory and caches the runs share: where it kept cores busy, the figures are noisier.\n");
     if (!allRan) {
         std::printf("A run failed (see above): the figures are of the runs before it.\n");
         return 1;
