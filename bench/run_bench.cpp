@@ -3,80 +3,25 @@
 //
 // Usage: run_bench [SCALE ...]   (default 100; several scales show how the cost grows)
 
+#include "ChildProcess.h"
+#include "LargestShape.h"
+
 #include "core/basics/Error.h"
 #include "core/database/Database.h"
 
 #include <QCoreApplication>
 #include <QDir>
-#include <QElapsedTimer>
-#include <QFile>
 #include <QTemporaryDir>
 
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
-
 #include <cstdio>
-#include <string>
-#include <vector>
-
-extern char** environ;
 
 namespace {
 
-struct ChildFigures {
-    int exitCode = -1;
-    double seconds = 0;    // wall clock
-    double cpuSeconds = 0; // user + system
-    long peakKilobytes = 0;
-};
+using cartolin::bench::ChildFigures;
 
-// Runs cartolin-cli with args, its output going to files in logDir; wait4 gives this child's own
-// resource use, so each job's peak memory is its own.
 ChildFigures runCli(const QStringList& args, const QString& logDir, const QString& logName)
 {
-    std::vector<std::string> storage;
-    storage.emplace_back(CARTOLIN_CLI_PATH);
-    for (const QString& arg : args)
-        storage.push_back(arg.toStdString());
-    std::vector<char*> argv;
-    for (std::string& arg : storage)
-        argv.push_back(arg.data());
-    argv.push_back(nullptr);
-
-    const std::string out = QDir(logDir).filePath(logName + QStringLiteral(".out")).toStdString();
-    const std::string err = QDir(logDir).filePath(logName + QStringLiteral(".err")).toStdString();
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-
-    ChildFigures figures;
-    QElapsedTimer clock;
-    clock.start();
-    pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) {
-        std::fprintf(stderr, "cannot start %s\n", argv[0]);
-        return figures;
-    }
-    int status = 0;
-    rusage usage{};
-    wait4(pid, &status, 0, &usage);
-    figures.seconds = double(clock.nsecsElapsed()) / 1e9;
-    figures.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    figures.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                         double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    figures.peakKilobytes = usage.ru_maxrss;
-    if (figures.exitCode != 0) {
-        QFile log(QString::fromStdString(err));
-        if (log.open(QIODevice::ReadOnly))
-            std::fprintf(stderr, "cartolin-cli %s failed (%d):\n%s\n", args.value(0).toUtf8().constData(),
-                         figures.exitCode, log.readAll().constData());
-    }
-    return figures;
+    return cartolin::bench::runChild(QStringLiteral(CARTOLIN_CLI_PATH), args, logDir, logName);
 }
 
 // The first row's first columns cells.
@@ -107,26 +52,14 @@ struct Job {
 // The parameter with the most analyses over all promoters of one system.
 Job parameterJob(cartolin::Database& db)
 {
-    const QVariantList best =
-        firstRow(db,
-                 QStringLiteral("SELECT sp.Sistema_ID, a.Parametro_ID, COUNT(*) AS n FROM Analises a "
-                                "JOIN Amostras m ON m.Amostra_ID = a.Amostra_ID "
-                                "JOIN Sistemas_Promotores sp ON sp.Promotor_ID = m.Promotor_ID "
-                                "GROUP BY sp.Sistema_ID, a.Parametro_ID ORDER BY n DESC LIMIT 1"),
-                 3);
+    const cartolin::bench::ParameterShape shape = cartolin::bench::largestParameterShape(db);
     Job job;
     job.label = QStringLiteral("Parâmetro");
-    const QString system =
-        allRows(db, QStringLiteral("SELECT Sistema_Nome FROM Sistemas WHERE Sistema_ID = ?"), {best.value(0)}).value(0);
-    job.args << QStringLiteral("--kind") << QStringLiteral("parameter") << QStringLiteral("--system") << system;
-    for (const QString& promoter :
-         allRows(db,
-                 QStringLiteral("SELECT p.Nome FROM Promotores p JOIN Sistemas_Promotores sp ON sp.Promotor_ID = "
-                                "p.Promotor_ID WHERE sp.Sistema_ID = ? ORDER BY p.Nome"),
-                 {best.value(0)}))
+    job.args << QStringLiteral("--kind") << QStringLiteral("parameter") << QStringLiteral("--system") << shape.system;
+    for (const QString& promoter : shape.promoters)
         job.args << QStringLiteral("--promoter") << promoter;
-    job.args << QStringLiteral("--parameter") << best.value(1).toString();
-    job.records = best.value(2).toLongLong();
+    job.args << QStringLiteral("--parameter") << shape.parameter;
+    job.records = shape.analyses;
     return job;
 }
 

@@ -19,8 +19,8 @@ nine promoters, four campaign types, fourteen parameters, thirty sampling points
 and analyses over the days of the campaigns. The same scale always gives the same file.
 
 Options:
-  --scale N   multiply the samples and analyses by about N (1 to 1000, default 1); scale 100
-              gives some million analyses
+  --scale N   multiply the samples and analyses by about N (1 to 10000, default 1); scale 100
+              gives some million analyses, scale 10000 some hundred million (several gigabytes)
   -h, --help  show this help
 
 PATH must not exist. On success one line tells what was made.

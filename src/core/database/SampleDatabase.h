@@ -5,8 +5,9 @@
 
 namespace cartolin {
 
-// The largest scale the sample maker accepts (some ten million analyses).
-inline constexpr int kMaxSampleScale = 1000;
+// The largest scale the sample maker accepts (some hundred million analyses, a file of several
+// gigabytes: enough for a parameter shape of ten million records).
+inline constexpr int kMaxSampleScale = 10000;
 
 // Writes a new SQLite Brinestore database at path holding made-up but realistic monitoring data:
 // systems, promoters, campaign types, parameters, methods, laboratories, points, samples and

@@ -338,6 +338,9 @@ TEST(MakeSampleCommand, ExitStatusAndMessages)
         {{dir.filePath(QStringLiteral("c.sqlite")), QStringLiteral("--scale")}, 2, false},
         {{dir.filePath(QStringLiteral("d.sqlite")), QStringLiteral("--scale=0")}, 2, false},
         {{dir.filePath(QStringLiteral("e.sqlite")), QStringLiteral("--scale"), QStringLiteral("two")}, 2, false},
+        // The largest scale passes the usage check and meets the path's refusal; one more does not.
+        {{existing, QStringLiteral("--scale"), QStringLiteral("10000")}, 1, false},
+        {{dir.filePath(QStringLiteral("i.sqlite")), QStringLiteral("--scale"), QStringLiteral("10001")}, 2, false},
         {{dir.filePath(QStringLiteral("f.sqlite")), QStringLiteral("--fast")}, 2, false},
         {{dir.filePath(QStringLiteral("h.sqlite")), QStringLiteral("--scale"), QStringLiteral("1"),
           QStringLiteral("--scale"), QStringLiteral("2")},
