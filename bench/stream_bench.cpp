@@ -426,9 +426,10 @@ int main(int argc, char** argv)
     if (!job)
         return 1;
     std::printf("Shape: parameter '%s' of the system '%s', promoters %s (the largest \"Parâmetro\" shape at scale "
-                "%d; the same choice at scale %d).\n",
+                "%d%s).\n",
                 qPrintable(job->parameter), qPrintable(job->system),
-                qPrintable(job->promoters.join(QStringLiteral(", "))), o.smallScale, o.largeScale);
+                qPrintable(job->promoters.join(QStringLiteral(", "))), o.smallScale,
+                o.large ? qPrintable(QStringLiteral("; the same choice at scale %1").arg(o.largeScale)) : "");
 
     std::vector<Variant> smallRuns;
     if (!o.baseline.isEmpty())
