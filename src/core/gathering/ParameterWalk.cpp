@@ -10,7 +10,8 @@
 
 // A "Parâmetro" shape: one record per analysis of the chosen parameter whose sample belongs to one
 // of the chosen promoters, in the order the analyses come. The walk joins each analysis to its
-// sample, so that a million records cost one statement and no table of samples in memory.
+// sample, so that a million records cost one statement and no table of samples in memory; a sample
+// belongs to the shape by its promoter.
 
 namespace cartolin {
 
@@ -32,18 +33,28 @@ class ParameterWalk : public ShapeWalk {
     ShapeAttributes attributes() override
     {
         parameterId_ = entryOf(choices_.ParameterIDs, n_, u"parameter"_s);
-        const QStringList promoters = chosenPromoters(choices_);
-        promoterTest_ = u"Promotor_ID = (Select Promotor_ID from Promotores WHERE (Nome = ?)) "_s;
-        for (qsizetype j = 1; j < promoters.size(); ++j)
-            promoterTest_ += u" OR Promotor_ID = (Select Promotor_ID from Promotores WHERE (Nome = ?)) "_s;
+        // Each chosen promoter's identifier, from the first row of its name as a look-up by name finds
+        // it; a name without one selects nothing.
         values_ = {parameterId_};
-        for (const QString& promoter : promoters)
-            values_ << promoter;
+        QStringList marks;
+        for (const QString& promoter : chosenPromoters(choices_)) {
+            const Result row = db_.execute({u"Select Promotor_ID from Promotores WHERE (Nome = ?)"_s, {promoter},
+                                            u"reading the chosen promoters"_s});
+            if (row.eof() || row.column(0).isNull())
+                continue;
+            values_ << row.column(0);
+            marks << u"?"_s;
+        }
+        shapeTest_ = u"(an.Parametro_ID = ?) AND (am.Promotor_ID IN ("_s + marks.join(u", "_s) + u"))"_s;
 
         ShapeAttributes attributes;
         attributes.recordCount =
-            readCount(db_, {u"Select Count(*) As CountTotalRecords FROM Analises Where "_s + analysesOfShape({}),
-                            values_, u"counting the analyses of the parameter"_s});
+            marks.isEmpty()
+                ? 0
+                : readCount(db_, {u"Select Count(*) As CountTotalRecords FROM Analises an INNER JOIN Amostras am ON "
+                                  u"am.Amostra_ID = an.Amostra_ID WHERE "_s +
+                                      shapeTest_,
+                                  values_, u"counting the analyses of the parameter"_s});
         if (attributes.recordCount == 0)
             throw Error(u"Parameter Chosen has no associated analysis. Application will stop."_s);
         records_ = attributes.recordCount;
@@ -123,25 +134,16 @@ class ParameterWalk : public ShapeWalk {
     }
 
   private:
-    // The analyses of the shape, each with its sample. SQLite keeps the left table of a LEFT JOIN
-    // in the outer loop, so the analyses come as they would alone; PostgreSQL may join either way
-    // round, so it is told the order its table scan gives.
+    // The analyses of the shape, each with its sample, in the order the analyses table gives them:
+    // SQLite keeps the left table of a CROSS JOIN in the outer loop; PostgreSQL may join either way
+    // round, so it is told the order of its table scan.
     QString walkText() const
     {
-        QString text = u"Select an.Amostra_ID AS "_s + kAnalysisSample +
-                       u", an.Valor, an.Metodo_ID, an.Laboratorio_ID, "_s + kSampleColumns +
-                       u" from Analises an LEFT JOIN Amostras am ON am.Amostra_ID = an.Amostra_ID WHERE "_s +
-                       analysesOfShape(u"an."_s);
-        if (db_.kind() == Database::Kind::PostgreSQL)
-            text += u" ORDER BY an.ctid"_s;
-        return text;
-    }
-
-    // The selection of the shape's analyses; prefix names the analyses table in a join ("an.").
-    QString analysesOfShape(const QString& prefix) const
-    {
-        return u"("_s + prefix + u"Parametro_ID = ?) AND ("_s + prefix +
-               u"Amostra_ID IN (Select Amostra_ID from Amostras WHERE ("_s + promoterTest_ + u"))) "_s;
+        const bool postgres = db_.kind() == Database::Kind::PostgreSQL;
+        return u"Select an.Amostra_ID AS "_s + kAnalysisSample + u", an.Valor, an.Metodo_ID, an.Laboratorio_ID, "_s +
+               kSampleColumns + u" from Analises an "_s + (postgres ? u"INNER"_s : u"CROSS"_s) +
+               u" JOIN Amostras am ON am.Amostra_ID = an.Amostra_ID WHERE "_s + shapeTest_ +
+               (postgres ? u" ORDER BY an.ctid"_s : QString());
     }
 
     // The method or laboratory row an analysis names, or the "-" row when it names none.
@@ -169,7 +171,7 @@ class ParameterWalk : public ShapeWalk {
     FrontEnd& ui_;
     bool military_;
     QString parameterId_;
-    QString promoterTest_;
+    QString shapeTest_; // the analyses of the shape and their samples, joined as an and am
     QVariantList values_;
     int records_ = 0;
 };
