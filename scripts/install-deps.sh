@@ -9,7 +9,7 @@ packages=(
   libshp-dev shapelib
   mdbtools mdbtools-dev libglib2.0-dev
   libgtest-dev googletest
-  sqlite3
+  sqlite3 libsqlite3-dev
   postgresql postgresql-client
   xvfb xauth
   xdotool imagemagick openbox

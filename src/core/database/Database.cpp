@@ -240,6 +240,12 @@ void Database::setFaultCheck(FaultCheck check)
     faultCheck() = std::move(check);
 }
 
+void Database::checkStatement(const QString& text)
+{
+    if (faultCheck())
+        faultCheck()(text);
+}
+
 void Database::run(QSqlQuery& query, const QString& purpose)
 {
     if (faultCheck())

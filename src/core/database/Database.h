@@ -80,6 +80,8 @@ class Database {
     // set it to make a chosen step fail; the program never does.
     using FaultCheck = std::function<void(const QString& text)>;
     static void setFaultCheck(FaultCheck check);
+    // Runs that check for a statement run other than through run() (see RowWalk).
+    static void checkStatement(const QString& text);
 
     // Used by the backends that fill the connection themselves (Access copy, PostgreSQL).
     void adopt(QSqlDatabase db, Kind kind, bool readOnly, const QString& displayName);

@@ -77,8 +77,8 @@ class CampaignWalk : public ShapeWalk {
                           u")"_s,
                       dayValues_, military_);
         RecordCounter counter(n_, choices_, records_, ui_, true);
-        QSqlQuery samples = openWalk(db_, u"Select * from Amostras WHERE "_s + kDaySamples + u" ORDER BY Data"_s,
-                                     dayValues_, u"reading the samples of the day"_s);
+        RowWalk samples(db_, u"Select * from Amostras WHERE "_s + kDaySamples + u" ORDER BY Data"_s, dayValues_,
+                        u"reading the samples of the day"_s);
         const SampleReader reader(samples);
         const std::vector<int> none;
         QString badTime;
@@ -113,11 +113,11 @@ class CampaignWalk : public ShapeWalk {
     {
         QHash<QString, ParameterRow> parameters;
         {
-            QSqlQuery query = openWalk(db_,
-                                       u"Select * from Parametros WHERE Parametro_ID IN (Select Parametro_ID from "
-                                       u"Analises WHERE Amostra_ID IN (Select Amostra_ID from Amostras WHERE "_s +
-                                           kDaySamples + u"))"_s,
-                                       dayValues_, u"reading the parameters of the day"_s);
+            RowWalk query(db_,
+                          u"Select * from Parametros WHERE Parametro_ID IN (Select Parametro_ID from "
+                          u"Analises WHERE Amostra_ID IN (Select Amostra_ID from Amostras WHERE "_s +
+                              kDaySamples + u"))"_s,
+                          dayValues_, u"reading the parameters of the day"_s);
             const int idAt = columnOf(query, column::Parametro_ID, table::Parametros);
             const int nameAt = columnOf(query, column::Nome, table::Parametros);
             const int unitsAt = columnOf(query, column::Unidades, table::Parametros);
@@ -131,11 +131,11 @@ class CampaignWalk : public ShapeWalk {
             }
         }
 
-        QSqlQuery query = openWalk(db_,
-                                   u"Select * from Analises WHERE Amostra_ID IN (Select Amostra_ID from Amostras "
-                                   u"WHERE "_s +
-                                       kDaySamples + u")"_s,
-                                   dayValues_, u"reading the analyses of the day"_s);
+        RowWalk query(db_,
+                      u"Select * from Analises WHERE Amostra_ID IN (Select Amostra_ID from Amostras "
+                      u"WHERE "_s +
+                          kDaySamples + u")"_s,
+                      dayValues_, u"reading the analyses of the day"_s);
         const int sampleAt = columnOf(query, column::Amostra_ID, table::Analises);
         const int parameterAt = columnOf(query, column::Parametro_ID, table::Analises);
         const int valueAt = columnOf(query, column::Valor, table::Analises);

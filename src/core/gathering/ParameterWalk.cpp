@@ -38,7 +38,8 @@ class ParameterWalk : public ShapeWalk {
         values_ = {parameterId_};
         QStringList marks;
         for (const QString& promoter : chosenPromoters(choices_)) {
-            const Result row = db_.execute({u"Select Promotor_ID from Promotores WHERE (Nome = ?)"_s, {promoter},
+            const Result row = db_.execute({u"Select Promotor_ID from Promotores WHERE (Nome = ?)"_s,
+                                            {promoter},
                                             u"reading the chosen promoters"_s});
             if (row.eof() || row.column(0).isNull())
                 continue;
@@ -85,7 +86,7 @@ class ParameterWalk : public ShapeWalk {
             loadNamedRows(db_, table::Promotores, column::Promotor_ID, column::Nome, u"reading the promoters"_s);
 
         RecordCounter counter(n_, choices_, records_, ui_, false);
-        QSqlQuery analyses = openWalk(db_, walkText(), values_, u"reading the analyses of the parameter"_s);
+        RowWalk analyses(db_, walkText(), values_, u"reading the analyses of the parameter"_s);
         const int sampleAt = columnOf(analyses, kAnalysisSample, table::Analises);
         const int valueAt = columnOf(analyses, column::Valor, table::Analises);
         const int methodAt = columnOf(analyses, column::Metodo_ID, table::Analises);

@@ -10,7 +10,7 @@ namespace cartolin {
 
 using namespace Qt::StringLiterals;
 
-SampleReader::SampleReader(const QSqlQuery& query)
+SampleReader::SampleReader(const RowWalk& query)
     : idAt_(columnOf(query, column::Amostra_ID, table::Amostras)),
       pointAt_(columnOf(query, column::Ponto_ID, table::Amostras)),
       promoterAt_(columnOf(query, column::Promotor_ID, table::Amostras)),
@@ -19,7 +19,7 @@ SampleReader::SampleReader(const QSqlQuery& query)
 {
 }
 
-SampleRow SampleReader::read(const QSqlQuery& query, QString& badTime) const
+SampleRow SampleReader::read(const RowWalk& query, QString& badTime) const
 {
     SampleRow row;
     row.id = idOf(query.value(idAt_), table::Amostras, column::Amostra_ID);

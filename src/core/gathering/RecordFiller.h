@@ -37,10 +37,10 @@ struct SampleRow {
 // Reads the sample columns of a walk's rows, whichever statement the walk runs.
 class SampleReader {
   public:
-    explicit SampleReader(const QSqlQuery& query);
+    explicit SampleReader(const RowWalk& rows);
 
-    // The current row of query; badTime receives the text of a time that cannot be read.
-    SampleRow read(const QSqlQuery& query, QString& badTime) const;
+    // The current row of rows; badTime receives the text of a time that cannot be read.
+    SampleRow read(const RowWalk& rows, QString& badTime) const;
 
   private:
     int idAt_, pointAt_, promoterAt_, depthAt_, timeAt_, dayAt_;

@@ -3,25 +3,13 @@
 #include "core/database/Database.h"
 #include "core/database/Schema.h"
 
-#include <QSqlRecord>
-
 namespace cartolin {
 
 using namespace Qt::StringLiterals;
 
-QSqlQuery openWalk(Database& db, const QString& text, const QVariantList& values, const QString& purpose)
+int columnOf(const RowWalk& rows, QLatin1String name, QLatin1String table)
 {
-    QSqlQuery query = db.prepare(text, purpose);
-    query.setForwardOnly(true);
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    db.run(query, purpose);
-    return query;
-}
-
-int columnOf(const QSqlQuery& query, QLatin1String name, QLatin1String table)
-{
-    const int position = query.record().indexOf(name);
+    const int position = rows.indexOf(name);
     if (position < 0)
         throw Error(u"The table %1 has no column %2."_s.arg(table, name));
     return position;
@@ -54,7 +42,7 @@ const TextCell* NamedRows::find(const Id& id) const
 NamedRows loadNamedRows(Database& db, QLatin1String table, QLatin1String idColumn, QLatin1String textColumn,
                         const QString& purpose)
 {
-    QSqlQuery query = openWalk(db, u"Select * from "_s + table, {}, purpose);
+    RowWalk query(db, u"Select * from "_s + table, {}, purpose);
     const int idAt = columnOf(query, idColumn, table);
     const int textAt = columnOf(query, textColumn, table);
     NamedRows rows;
@@ -70,7 +58,7 @@ NamedRows loadNamedRows(Database& db, QLatin1String table, QLatin1String idColum
 
 Points::Points(Database& db, const QString& text, const QVariantList& values, bool military) : military_(military)
 {
-    QSqlQuery query = openWalk(db, text, values, u"reading the sampling points"_s);
+    RowWalk query(db, text, values, u"reading the sampling points"_s);
     const int idAt = columnOf(query, column::Ponto_ID, table::Pontos);
     const int nameAt = columnOf(query, column::Nome, table::Pontos);
     const int latAt = columnOf(query, military ? column::LatitudeMilitar : column::Latitude, table::Pontos);

@@ -2,10 +2,10 @@
 
 #include "core/basics/Error.h"
 #include "core/database/NumberReading.h"
+#include "core/database/RowWalk.h"
 
 #include <QHash>
 #include <QLatin1String>
-#include <QSqlQuery>
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
@@ -18,12 +18,8 @@ namespace cartolin {
 
 class Database;
 
-// A statement run for a walk over its rows; the query stands before its first row. Forward-only,
-// so no backend keeps the rows already read.
-QSqlQuery openWalk(Database& db, const QString& text, const QVariantList& values, const QString& purpose);
-
 // Position of a named column in a walk's rows. Throws Error naming the table when it has none.
-int columnOf(const QSqlQuery& query, QLatin1String name, QLatin1String table);
+int columnOf(const RowWalk& rows, QLatin1String name, QLatin1String table);
 
 // An identifier read from a row: a whole number or Null.
 struct Id {
