@@ -129,6 +129,14 @@ QVariant RowWalk::value(int column) const
     }
 }
 
+std::optional<QStringView> RowWalk::text(int column) const
+{
+    if (query_ || sqlite3_column_type(statement_, column) != SQLITE_TEXT)
+        return std::nullopt;
+    const auto* characters = static_cast<const char16_t*>(sqlite3_column_text16(statement_, column));
+    return QStringView(characters, sqlite3_column_bytes16(statement_, column) / 2);
+}
+
 void RowWalk::fail(const char* driverText) const
 {
     const QString reason = QString::fromUtf8(sqlite3_errmsg(handle_)) + QLatin1Char(' ') + QLatin1String(driverText);
@@ -157,6 +165,11 @@ int RowWalk::indexOf(QLatin1String name) const
 QVariant RowWalk::value(int column) const
 {
     return query_->value(column);
+}
+
+std::optional<QStringView> RowWalk::text(int) const
+{
+    return std::nullopt;
 }
 
 void RowWalk::fail(const char*) const

@@ -33,6 +33,9 @@ class RowWalk {
     // Position of a named column (any letter case); -1 when there is none.
     int indexOf(QLatin1String name) const;
     QVariant value(int column) const;
+    // A text value as it stands in the row, valid until the next row; nothing when the value is
+    // not a text or the walk goes through Qt (then value() gives it).
+    std::optional<QStringView> text(int column) const;
 
   private:
     bool prepareOnSqlite(Database& db, const QString& text, const QVariantList& values);

@@ -61,6 +61,11 @@ std::optional<int> minuteOfText(QStringView text)
 
 } // namespace
 
+std::optional<int> minuteOfTimeText(QStringView text)
+{
+    return minuteOfText(text);
+}
+
 const QString& minuteText(int minuteOfDay)
 {
     // One shared text per minute of the day, so a million records hold a handful of strings.
@@ -110,15 +115,17 @@ QDate dayOf(const QVariant& value)
         return value.toDate();
     case QMetaType::QDateTime:
         return value.toDateTime().date();
-    default: {
-        const QString text = value.toString();
-        const QStringView trimmed = QStringView(text).trimmed();
-        if (!startsWithIsoDay(trimmed) || !endsDayPart(trimmed))
-            return {};
-        return QDate(digitsAt(trimmed, 0, 4), digitsAt(trimmed, 5, 2),
-                     digitsAt(trimmed, 8, 2)); // invalid if no such day
+    default:
+        return dayOfText(value.toString());
     }
-    }
+}
+
+QDate dayOfText(QStringView text)
+{
+    const QStringView trimmed = text.trimmed();
+    if (!startsWithIsoDay(trimmed) || !endsDayPart(trimmed))
+        return {};
+    return QDate(digitsAt(trimmed, 0, 4), digitsAt(trimmed, 5, 2), digitsAt(trimmed, 8, 2)); // invalid if no such day
 }
 
 } // namespace cartolin::sample

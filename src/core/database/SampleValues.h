@@ -15,10 +15,14 @@ std::optional<QString> shortTime(const QVariant& value);
 
 // The same as a minute of the day (0 to 1439), and the shared "HH:mm" text of such a minute.
 std::optional<int> minuteOfDay(const QVariant& value);
+// The same for a time held as text.
+std::optional<int> minuteOfTimeText(QStringView text);
 const QString& minuteText(int minuteOfDay);
 
 // The day of a date held as 'YYYY-MM-DD' text (a time may follow), a QDate or a QDateTime.
 // An invalid date when the value is Null or cannot be read as a date.
 QDate dayOf(const QVariant& value);
+// The same for a date held as text.
+QDate dayOfText(QStringView text);
 
 } // namespace cartolin::sample

@@ -19,6 +19,20 @@ SampleReader::SampleReader(const RowWalk& query)
 {
 }
 
+namespace {
+
+void setMinute(SampleRow& row, std::optional<int> minute, QStringView shown, QString& badTime)
+{
+    if (minute) {
+        row.minute = static_cast<qint16>(*minute);
+    } else {
+        row.minute = SampleRow::kBadTime;
+        badTime = shown.toString();
+    }
+}
+
+} // namespace
+
 SampleRow SampleReader::read(const RowWalk& query, QString& badTime) const
 {
     SampleRow row;
@@ -31,18 +45,20 @@ SampleRow SampleReader::read(const RowWalk& query, QString& badTime) const
         row.depth = finiteNumber(depth, kValueDecimals, [&] {
             return u"The sample %1 has the %2"_s.arg(row.id.text(), column::Profundidade);
         });
-    const QVariant time = query.value(timeAt_);
-    if (!time.isNull()) {
-        if (const auto minute = sample::minuteOfDay(time)) {
-            row.minute = static_cast<qint16>(*minute);
-        } else {
-            row.minute = SampleRow::kBadTime;
-            badTime = time.toString();
-        }
+    // Times and days held as text are read where they stand, without a copy.
+    if (const std::optional<QStringView> time = query.text(timeAt_)) {
+        setMinute(row, sample::minuteOfTimeText(*time), *time, badTime);
+    } else if (const QVariant value = query.value(timeAt_); !value.isNull()) {
+        setMinute(row, sample::minuteOfDay(value), value.toString(), badTime);
     }
-    const QVariant day = query.value(dayAt_);
-    row.dayIsNull = day.isNull();
-    row.day = sample::dayOf(day);
+    if (const std::optional<QStringView> day = query.text(dayAt_)) {
+        row.dayIsNull = false;
+        row.day = sample::dayOfText(*day);
+    } else {
+        const QVariant value = query.value(dayAt_);
+        row.dayIsNull = value.isNull();
+        row.day = sample::dayOf(value);
+    }
     return row;
 }
 
@@ -58,10 +74,8 @@ RecordFiller::RecordFiller(Choices& choices, const ShapeLayout& layout, FrontEnd
 
 ShapeRecord& RecordFiller::start()
 {
+    // Every walk sets each text, the date and the point of every record; numbers may stay missing.
     record_.numbers.fill(kMissingNumber);
-    record_.texts.fill(QString());
-    record_.dates.fill(QDate());
-    record_.x = record_.y = 0;
     point_ = nullptr;
     return record_;
 }

@@ -51,7 +51,7 @@ class RecordFiller {
   public:
     RecordFiller(Choices& choices, const ShapeLayout& layout, FrontEnd& ui, MissingNumberCounts& counts, bool military);
 
-    // Starts the next record: every number missing, every text and date empty.
+    // Starts the next record with every number missing; the walk sets every text, date and point.
     ShapeRecord& start();
     ShapeRecord& record() { return record_; }
 

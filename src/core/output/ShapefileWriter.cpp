@@ -114,11 +114,13 @@ class TextFieldCache {
 
 void writeDate(const QDate& date, char* out)
 {
-    if (!date.isValid() || date.year() < 1 || date.year() > 9999) {
+    int year = 0, month = 0, day = 0;
+    date.getDate(&year, &month, &day); // one calendar computation, not three
+    if (!date.isValid() || year < 1 || year > 9999) {
         std::memset(out, '0', kDateWidth); // the dBASE mark of an empty date
         return;
     }
-    const int digits = date.year() * 10000 + date.month() * 100 + date.day();
+    const int digits = year * 10000 + month * 100 + day;
     int rest = digits;
     for (int k = kDateWidth - 1; k >= 0; --k, rest /= 10)
         out[k] = static_cast<char>('0' + rest % 10);
