@@ -137,6 +137,20 @@ std::optional<QStringView> RowWalk::text(int column) const
     return QStringView(characters, sqlite3_column_bytes16(statement_, column) / 2);
 }
 
+std::optional<qint64> RowWalk::wholeNumber(int column) const
+{
+    if (query_ || sqlite3_column_type(statement_, column) != SQLITE_INTEGER)
+        return std::nullopt;
+    return sqlite3_column_int64(statement_, column);
+}
+
+bool RowWalk::isNull(int column) const
+{
+    if (query_)
+        return query_->isNull(column);
+    return sqlite3_column_type(statement_, column) == SQLITE_NULL;
+}
+
 void RowWalk::fail(const char* driverText) const
 {
     const QString reason = QString::fromUtf8(sqlite3_errmsg(handle_)) + QLatin1Char(' ') + QLatin1String(driverText);
@@ -170,6 +184,16 @@ QVariant RowWalk::value(int column) const
 std::optional<QStringView> RowWalk::text(int) const
 {
     return std::nullopt;
+}
+
+std::optional<qint64> RowWalk::wholeNumber(int) const
+{
+    return std::nullopt;
+}
+
+bool RowWalk::isNull(int column) const
+{
+    return query_->isNull(column);
 }
 
 void RowWalk::fail(const char*) const

@@ -36,6 +36,9 @@ class RowWalk {
     // A text value as it stands in the row, valid until the next row; nothing when the value is
     // not a text or the walk goes through Qt (then value() gives it).
     std::optional<QStringView> text(int column) const;
+    // A value held as a whole number; nothing for any other value, or when the walk goes through Qt.
+    std::optional<qint64> wholeNumber(int column) const;
+    bool isNull(int column) const;
 
   private:
     bool prepareOnSqlite(Database& db, const QString& text, const QVariantList& values);

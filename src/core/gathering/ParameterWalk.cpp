@@ -96,17 +96,16 @@ class ParameterWalk : public ShapeWalk {
         while (analyses.next()) {
             counter.next();
             ShapeRecord& record = fill.start();
-            const Id sampleId = idOf(analyses.value(sampleAt), table::Analises, column::Amostra_ID);
+            const Id sampleId = idAt(analyses, sampleAt, table::Analises, column::Amostra_ID);
             const SampleRow sample = reader.read(analyses, badTime);
             if (!sample.id.isWhole())
                 throw Error(u"An analysis of '%1' names the sample %2, which is not in Amostras."_s.arg(
                     parameterId_, sampleId.text()));
             fill.point(sample, points);
-            const TextCell& method = rowOf(methods, analyses.value(methodAt), column::Metodo_ID, sampleId, u"method"_s,
+            const TextCell& method = rowOf(methods, analyses, methodAt, column::Metodo_ID, sampleId, u"method"_s,
                                            table::Metodos, column::Metodo_Nome);
-            const TextCell& laboratory =
-                rowOf(laboratories, analyses.value(laboratoryAt), column::Laboratorio_ID, sampleId, u"laboratory"_s,
-                      table::Laboratorios, column::Laboratorio_Abreviatura);
+            const TextCell& laboratory = rowOf(laboratories, analyses, laboratoryAt, column::Laboratorio_ID, sampleId,
+                                               u"laboratory"_s, table::Laboratorios, column::Laboratorio_Abreviatura);
             if (sample.promoter.kind == Id::Kind::Null)
                 throw Error(u"The sample %1 names no promoter (its Promotor_ID is Null)."_s.arg(sample.id.text()));
             const TextCell* promoter = promoterRows.find(sample.promoter);
@@ -148,17 +147,17 @@ class ParameterWalk : public ShapeWalk {
     }
 
     // The method or laboratory row an analysis names, or the "-" row when it names none.
-    static const TextCell& rowOf(const NamedRows& rows, const QVariant& value, QLatin1String idColumn,
+    static const TextCell& rowOf(const NamedRows& rows, const RowWalk& walk, int position, QLatin1String idColumn,
                                  const Id& sampleId, const QString& what, QLatin1String tableName,
                                  QLatin1String textColumn)
     {
-        if (value.isNull()) {
+        if (walk.isNull(position)) {
             if (!rows.dash)
                 throw Error(u"The analysis of sample %1 has no %2, and %3 has no row whose %4 is '-'."_s.arg(
                     sampleId.text(), what, tableName, textColumn));
             return *rows.dash;
         }
-        const Id id = idOf(value, table::Analises, idColumn);
+        const Id id = idAt(walk, position, table::Analises, idColumn);
         const TextCell* found = rows.find(id);
         if (!found)
             throw Error(u"The analysis of sample %1 names the %2 %3, which is not in %4."_s.arg(sampleId.text(), what,

@@ -36,9 +36,9 @@ void setMinute(SampleRow& row, std::optional<int> minute, QStringView shown, QSt
 SampleRow SampleReader::read(const RowWalk& query, QString& badTime) const
 {
     SampleRow row;
-    row.id = idOf(query.value(idAt_), table::Amostras, column::Amostra_ID);
-    row.point = idOf(query.value(pointAt_), table::Amostras, column::Ponto_ID);
-    row.promoter = idOf(query.value(promoterAt_), table::Amostras, column::Promotor_ID);
+    row.id = idAt(query, idAt_, table::Amostras, column::Amostra_ID);
+    row.point = idAt(query, pointAt_, table::Amostras, column::Ponto_ID);
+    row.promoter = idAt(query, promoterAt_, table::Amostras, column::Promotor_ID);
     const QVariant depth = query.value(depthAt_);
     row.depthIsNull = depth.isNull();
     if (!row.depthIsNull)
@@ -126,7 +126,9 @@ void RecordFiller::text(int j, const QString& value, bool isNull)
         record_.texts[j - 1] = missingText();
         return;
     }
-    record_.texts[j - 1] = value;
+    QString& cell = record_.texts[j - 1];
+    if (cell.constData() != value.constData() || cell.size() != value.size()) // often the last record's text
+        cell = value;
 }
 
 void RecordFiller::time(const SampleRow& sample, const QString& badTime)

@@ -24,6 +24,13 @@ Id idOf(const QVariant& value, QLatin1String table, QLatin1String column)
     throw Error(u"The table %1 holds the %2 '%3', which is not a whole number."_s.arg(table, column, value.toString()));
 }
 
+Id idAt(const RowWalk& rows, int position, QLatin1String table, QLatin1String column)
+{
+    if (const std::optional<qint64> whole = rows.wholeNumber(position))
+        return {*whole, Id::Kind::Whole};
+    return idOf(rows.value(position), table, column);
+}
+
 TextCell textCell(const QVariant& value)
 {
     if (value.isNull())

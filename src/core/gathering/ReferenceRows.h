@@ -34,6 +34,8 @@ struct Id {
 // A key column's value. Anything but a whole number or Null stops the run: rounding 1.5 to a
 // neighbour would put a record on a point or method it does not name.
 Id idOf(const QVariant& value, QLatin1String table, QLatin1String column);
+// The same for a column of a walk's current row.
+Id idAt(const RowWalk& rows, int position, QLatin1String table, QLatin1String column);
 
 // A measured number, which must be finite: an infinite coordinate or value would spoil the
 // shape's extent and every sum made from it. what names the row and column for the message.
