@@ -134,3 +134,45 @@ TEST_F(GatheringFailures, UnknownSystemIsNamed)
     EXPECT_EQ(failureOf([&] { ReadShapeData(1, choices, table, ui); }),
               QStringLiteral("The system 'Lagoa Seca' is not in Sistemas."));
 }
+
+namespace {
+
+// The walk over a parameter shape's records, read through SQLite itself, fails as any statement
+// does: the message says which reading was refused and why, and no record is handed on.
+TEST_F(GatheringFailures, ARefusedWalkStopsTheShapeWithTheDatabasesReason)
+{
+    struct Case {
+        const char* what;
+        QString bend;                                // SQL run on the file first
+        std::function<void(const QString&)> refusal; // the fault check, refusing the walk
+        QString reason;                              // words the message holds
+    };
+    const auto refuseJoins = [](const QString& text) {
+        if (text.contains(QStringLiteral(" CROSS JOIN "))) // the walk, not the count
+            throw Error(QStringLiteral("The database refused a statement while reading the analyses of the "
+                                       "parameter: disk I/O error"));
+    };
+    // The file is bent for good: the case that bends it comes last.
+    for (const Case& c : {Case{"the statement is refused", {}, refuseJoins, QStringLiteral("disk I/O error")},
+                          Case{"a column the walk reads is gone",
+                               QStringLiteral("ALTER TABLE Amostras DROP COLUMN Hora;"),
+                               {},
+                               QStringLiteral("no such column: am.Hora")}}) {
+        SCOPED_TRACE(c.what);
+        if (!c.bend.isEmpty())
+            bend(c.bend);
+        parameters(kRiaSaoTome, {"TARVOSEL"}, {"Cond"}, {"Condutividade elétrica"});
+        Database::setFaultCheck(c.refusal);
+        const QString message = failureOf([&] { ReadShapeData(1, choices, table, ui); });
+        Database::setFaultCheck({});
+        EXPECT_TRUE(message.startsWith(
+            QStringLiteral("The database refused a statement while reading the analyses of the parameter: ")))
+            << message.toStdString();
+        EXPECT_TRUE(message.contains(c.reason)) << message.toStdString();
+        EXPECT_TRUE(table.records.isEmpty());
+        EXPECT_FALSE(ui.values(FrontEnd::Bar::Gathering, 'M').isEmpty()); // counted: the walk itself failed
+        choices.Connection->close();
+    }
+}
+
+} // namespace
