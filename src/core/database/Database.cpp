@@ -248,8 +248,7 @@ void Database::checkStatement(const QString& text)
 
 void Database::run(QSqlQuery& query, const QString& purpose)
 {
-    if (faultCheck())
-        faultCheck()(query.lastQuery());
+    checkStatement(query.lastQuery());
     if (!query.exec())
         throwStatementError(purpose, query);
 }

@@ -53,7 +53,6 @@ class RecordFiller {
 
     // Starts the next record with every number missing; the walk sets every text, date and point.
     ShapeRecord& start();
-    ShapeRecord& record() { return record_; }
 
     void point(const SampleRow& sample, Points& points);
     // The point the sample names; point() must have been called for the record.
