@@ -12,7 +12,7 @@ packages=(
   sqlite3 libsqlite3-dev
   postgresql postgresql-client
   xvfb xauth
-  xdotool imagemagick openbox
+  xdotool imagemagick openbox x11-utils
   libproj-dev proj-data
   gdal-bin mapserver-bin cgi-mapserver
   locales desktop-file-utils dpkg-dev file

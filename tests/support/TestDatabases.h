@@ -3,6 +3,15 @@
 #include <QString>
 #include <QTemporaryDir>
 
+// Access files are read here only where the build reads them itself; elsewhere (Windows) only an
+// Access ODBC driver reads them, and the tests' machines have none.
+#ifdef CARTOLIN_ACCESS_WORKING_COPY
+#define CARTOLIN_SKIP_WITHOUT_ACCESS_READER() static_cast<void>(0)
+#else
+#define CARTOLIN_SKIP_WITHOUT_ACCESS_READER()                                                                    \
+    GTEST_SKIP() << "this build reads Access files only through an Access ODBC driver"
+#endif
+
 namespace cartolin::test {
 
 // Path of a file under tests/data.

@@ -5,15 +5,13 @@
 #include "core/database/Database.h"
 #include "core/database/PostgresConnection.h"
 
-#include <QFile>
-#include <QFileInfo>
-
-#ifdef Q_OS_WIN
 #include <QAtomicInt>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSettings>
 #include <QSqlDatabase>
 #include <QSqlError>
-#endif
 
 namespace cartolin {
 
@@ -38,39 +36,96 @@ bool looksLikeAccessFile(const QString& path)
     return head.mid(4, 15) == "Standard Jet DB" || head.mid(4, 15) == "Standard ACE DB";
 }
 
-#ifdef Q_OS_WIN
 namespace {
-// On Windows the file itself can be opened, read-write, through the system's Access ODBC driver
-// (part of Office or of the Access Database Engine). True when it was; false when that driver or
-// Qt's ODBC plugin is missing, so the caller falls back to the working copy.
-bool openAccessThroughOdbc(Database& database, const QString& path)
+
+const QString kAccessDriver = QStringLiteral("Microsoft Access Driver (*.mdb, *.accdb)");
+// The older driver, still on systems without the Access Database Engine: it reads .mdb files only.
+const QString kJetDriver = QStringLiteral("Microsoft Access Driver (*.mdb)");
+
+// The file itself, opened read-write through the system's driver.
+void openThroughOdbc(Database& database, const QString& path, const QString& driver)
 {
-    if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QODBC")))
-        return false;
     static QAtomicInt counter;
     const QString name = QStringLiteral("cartolin-odbc-%1").arg(counter.fetchAndAddRelaxed(1));
+    QString reason;
     {
         QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QODBC"), name);
-        db.setDatabaseName(QStringLiteral("DRIVER={Microsoft Access Driver (*.mdb, *.accdb)};DBQ=%1;")
-                               .arg(QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
+        db.setDatabaseName(QStringLiteral("DRIVER={%1};DBQ=%2;")
+                               .arg(driver, QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath())));
         if (db.open()) {
             database.adopt(db, Database::Kind::Access, false, path);
-            return true;
+            return;
         }
+        reason = db.lastError().text();
     }
     QSqlDatabase::removeDatabase(name);
-    return false;
+    throw Error(QStringLiteral("The Access file '%1' could not be opened through the driver '%2': %3")
+                    .arg(QDir::toNativeSeparators(path), driver, reason));
 }
+
 } // namespace
+
+AccessRoute chooseAccessRoute(const QString& path, const QStringList& qtDrivers, const QStringList& odbcDrivers,
+                              bool workingCopyBuilt)
+{
+    const bool mdb = path.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive);
+    QString driver;
+    if (odbcDrivers.contains(kAccessDriver, Qt::CaseInsensitive))
+        driver = kAccessDriver;
+    else if (mdb && odbcDrivers.contains(kJetDriver, Qt::CaseInsensitive))
+        driver = kJetDriver;
+    const bool qtOdbc = qtDrivers.contains(QStringLiteral("QODBC"));
+    if (!driver.isEmpty() && qtOdbc)
+        return {AccessRoute::Kind::Odbc, driver, {}};
+    if (workingCopyBuilt)
+        return {AccessRoute::Kind::WorkingCopy, {}, {}};
+    const QString file = QDir::toNativeSeparators(path);
+    if (!driver.isEmpty())
+        return {AccessRoute::Kind::None, {},
+                QStringLiteral("The Access file '%1' cannot be opened: Qt's ODBC driver (sqldrivers/qsqlodbc) is "
+                               "missing beside the program.")
+                    .arg(file)};
+    return {AccessRoute::Kind::None, {},
+            QStringLiteral("The Access file '%1' cannot be opened: this computer has no Access ODBC driver. The "
+                           "Microsoft Access Database Engine installs one; or convert the file to SQLite with "
+                           "'cartolin-cli convert' where it can be read.")
+                .arg(file)};
+}
+
+QStringList installedOdbcDrivers()
+{
+#ifdef Q_OS_WIN
+    // Each installed driver is a value under this key (the 64-bit view, as this program is).
+    const QSettings drivers(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers"),
+                            QSettings::NativeFormat);
+    return drivers.childKeys();
+#else
+    return {};
 #endif
+}
 
 void openAccessCopy(Database& database, const QString& path, const std::function<void(int, int)>& progress)
 {
-#ifdef Q_OS_WIN
-    if (openAccessThroughOdbc(database, path))
-        return;
+#ifdef CARTOLIN_ACCESS_WORKING_COPY
+    constexpr bool workingCopyBuilt = true;
+#else
+    constexpr bool workingCopyBuilt = false;
 #endif
-    readAccessWorkingCopy(database, path, progress);
+    const AccessRoute route =
+        chooseAccessRoute(path, QSqlDatabase::drivers(), installedOdbcDrivers(), workingCopyBuilt);
+    if (route.kind == AccessRoute::Kind::Odbc) {
+        openThroughOdbc(database, path, route.odbcDriver);
+        return;
+    }
+#ifdef CARTOLIN_ACCESS_WORKING_COPY
+    if (route.kind == AccessRoute::Kind::WorkingCopy) {
+        readAccessWorkingCopy(database, path, progress);
+        return;
+    }
+#else
+    (void)progress;
+#endif
+    throw Error(route.reason);
 }
 
 void openPostgres(Database& database, const QString& uri)

@@ -9,6 +9,7 @@
 
 #ifdef Q_OS_WIN
 #include <io.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -30,6 +31,21 @@ QString reasonOf(const std::error_code& error)
 {
     return QString::fromLocal8Bit(error.message());
 }
+
+#ifdef Q_OS_WIN
+// The system's own wording of a Windows error, as the user's Windows words it.
+QString windowsReason(DWORD code)
+{
+    wchar_t* text = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+    QString reason = length > 0 ? QString::fromWCharArray(text, static_cast<qsizetype>(length)).trimmed()
+                                : QStringLiteral("Windows error %1").arg(code);
+    LocalFree(text);
+    return reason;
+}
+#endif
 
 // Unbuffered, so that every write reaches the system and its refusal is seen at that write.
 class RealFile : public OutputFile {
@@ -123,11 +139,22 @@ class RealFileSystem : public FileSystem {
 
     bool rename(const QString& from, const QString& to, QString& reason) override
     {
+#ifdef Q_OS_WIN
+        // Windows has no rename over an open file; this replaces a closed one in one step, and
+        // returns only once the move is on the disk, as the staged files' order relies on.
+        const std::wstring source = QDir::toNativeSeparators(from).toStdWString();
+        const std::wstring target = QDir::toNativeSeparators(to).toStdWString();
+        if (MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return true;
+        reason = windowsReason(GetLastError());
+        return false;
+#else
         std::error_code error;
         std::filesystem::rename(fsPath(from), fsPath(to), error);
         if (error)
             reason = reasonOf(error);
         return !error;
+#endif
     }
 
     bool remove(const QString& path, QString& reason) override

@@ -3,6 +3,8 @@
 #include "core/basics/Error.h"
 #include "core/basics/ShapeKinds.h"
 
+#include <QCoreApplication>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 #include <cmath>
@@ -20,6 +22,15 @@ class ProjContext {
     {
         proj_log_func(context_, &log_, &ProjContext::collect);
         proj_log_level(context_, PJ_LOG_ERROR);
+        // A program that carries its own proj.db beside it (the Windows release) reads that one.
+        if (QCoreApplication::instance()) {
+            const QString folder = QCoreApplication::applicationDirPath();
+            if (QFileInfo::exists(folder + QStringLiteral("/proj.db"))) {
+                const QByteArray path = folder.toUtf8();
+                const char* paths[] = {path.constData()};
+                proj_context_set_search_paths(context_, 1, paths);
+            }
+        }
     }
     ~ProjContext() { proj_context_destroy(context_); }
     ProjContext(const ProjContext&) = delete;

@@ -1,0 +1,30 @@
+#!/usr/bin/env bash
+# Builds the Windows release (scripts/build-windows.sh) and tests it under Wine:
+#  - the core and command-line test programs, and the Windows interfaces against Wine's own;
+#  - the same two jobs give byte-identical files from the Linux build and from the Windows build;
+#  - the released folder, unzipped as a user would, starts the desktop program and shows its window.
+# The comparison needs the Linux release build (scripts/test.sh makes it).
+#   bash scripts/test-windows.sh
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash scripts/build-windows.sh
+
+cache=${CARTOLIN_WINDOWS_CACHE:-$HOME/.cache/cartolin-windows}
+export WINEPREFIX=${WINEPREFIX:-$cache/wine} WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+[ -f "$WINEPREFIX/system.reg" ] || wineboot --init >/dev/null 2>&1
+
+echo "== Windows tests under Wine"
+ctest --preset windows-mingw
+
+echo "== The same files from the Linux and the Windows build"
+bash tests/windows/same-files.sh build/release/src/cli/cartolin-cli build/windows/src/cli/cartolin-cli.exe \
+  build/release/sample/brinestore-sample.sqlite
+
+echo "== The released folder, unzipped"
+unpacked=$(mktemp -d)
+trap 'rm -rf "$unpacked"' EXIT
+unzip -q build/windows/Cartolin-*-windows-x64.zip -d "$unpacked"
+folder=$(ls -d "$unpacked"/Cartolin-*)
+wine "$folder/cartolin-cli.exe" --version
+CARTOLIN_WINDOW_WAIT=180 bash tests/desktop/first-window.sh build/windows/first-window.png wine "$folder/cartolin.exe"
+wineserver -w || true

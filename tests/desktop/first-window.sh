@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Starts the desktop program on a virtual X display with a window manager, as a user's desktop would
+# start it, waits for its first window ("Cartolin"), and checks a screenshot of that window: it is on
+# screen, of a sensible size, and drawn (not one flat colour). Leaves the screenshot in OUT.png.
+#   first-window.sh OUT.png PROGRAM [ARGS...]   (PROGRAM may be a runner such as wine-run.sh)
+set -euo pipefail
+out=$1
+shift
+work=$(mktemp -d)
+display=:$((90 + RANDOM % 400))
+Xvfb "$display" -screen 0 1280x800x24 -nolisten tcp >"$work/xvfb.log" 2>&1 &
+xvfb=$!
+program=""
+cleanup() {
+  [ -n "$program" ] && kill "$program" 2>/dev/null
+  kill "$xvfb" 2>/dev/null
+  wait 2>/dev/null
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export DISPLAY=$display
+# A window system of its own: not the offscreen platform tests otherwise run under.
+unset QT_QPA_PLATFORM
+for _ in $(seq 50); do xdpyinfo >/dev/null 2>&1 && break; sleep 0.1; done
+openbox >/dev/null 2>&1 &
+HOME=$work "$@" >"$work/program.log" 2>&1 &
+program=$!
+
+window=""
+end=$((SECONDS + ${CARTOLIN_WINDOW_WAIT:-120}))
+while [ $SECONDS -lt $end ] && kill -0 "$program" 2>/dev/null; do
+  window=$(xdotool search --onlyvisible --name '^Cartolin$' 2>/dev/null | tail -n 1 || true)
+  [ -n "$window" ] && break
+  sleep 0.5
+done
+if [ -z "$window" ]; then
+  echo "first-window: no window 'Cartolin' appeared; the program said:" >&2
+  cat "$work/program.log" >&2
+  exit 1
+fi
+sleep 2 # let it finish drawing
+eval "$(xdotool getwindowgeometry --shell "$window")"
+import -window "$window" "$out"
+colours=$(convert "$out" -format '%k' info:)
+echo "first-window: 'Cartolin' is ${WIDTH}x${HEIGHT} at ${X},${Y}, drawn in $colours colours ($out)"
+if [ "$WIDTH" -lt 200 ] || [ "$HEIGHT" -lt 100 ] || [ "$colours" -lt 8 ]; then
+  echo "first-window: the window is not drawn as expected" >&2
+  exit 1
+fi
