@@ -43,39 +43,30 @@ int convert(const QStringList& args)
         std::fputs(kConvertUsage, stdout);
         return 0;
     }
-    try {
-        const CommandOptions options(kCommand, {{QStringLiteral("quiet"), false, false}}, args);
-        if (options.positional().size() != 2)
-            options.usage(QStringLiteral("give a SOURCE and a TARGET database"));
-        const QString source = options.positional().at(0);
-        const QString target = options.positional().at(1);
-        if (source.isEmpty() || target.isEmpty())
-            options.usage(QStringLiteral("the SOURCE and TARGET may not be empty"));
-        if (!isPostgresUri(target) && looksLikeAccessFile(target))
-            options.usage(QStringLiteral("Access files are only read: the TARGET must be a new SQLite file or a "
-                                         "postgresql:// URI"));
+    const CommandOptions options(kCommand, {{QStringLiteral("quiet"), false, false}}, args);
+    if (options.positional().size() != 2)
+        options.usage(QStringLiteral("give a SOURCE and a TARGET database"));
+    const QString source = options.positional().at(0);
+    const QString target = options.positional().at(1);
+    if (source.isEmpty() || target.isEmpty())
+        options.usage(QStringLiteral("the SOURCE and TARGET may not be empty"));
+    if (!isPostgresUri(target) && looksLikeAccessFile(target))
+        options.usage(QStringLiteral("Access files are only read: the TARGET must be a new SQLite file or a "
+                                     "postgresql:// URI"));
 
-        warnOfPasswordsIn({source, target}, QStringLiteral("the SOURCE or TARGET"));
-        ProgressLine progress(stderr, !options.isSet(QStringLiteral("quiet")));
-        const qint64 rows = convertDatabase(source, target, [&](qint64 done, qint64 total, const QString& phase) {
-            if (!progress.due() && done < total)
-                return;
-            progress.show(
-                total > 0
-                    ? QStringLiteral("%1: %2/%3 rows (%4%)").arg(phase).arg(done).arg(total).arg(done * 100 / total)
-                    : phase);
-        });
-        progress.clear();
-        QTextStream(stdout) << "Copied " << rows << " rows from " << shown(source) << " into " << shown(target) << "."
-                            << Qt::endl;
-        return 0;
-    } catch (const UsageError& error) {
-        printError(error.message);
-        return 2;
-    } catch (const Error& error) {
-        printError(error.message());
-        return 1;
-    }
+    warnOfPasswordsIn({source, target}, QStringLiteral("the SOURCE or TARGET"));
+    ProgressLine progress(stderr, !options.isSet(QStringLiteral("quiet")));
+    const qint64 rows = convertDatabase(source, target, [&](qint64 done, qint64 total, const QString& phase) {
+        if (!progress.due() && done < total)
+            return;
+        progress.show(
+            total > 0 ? QStringLiteral("%1: %2/%3 rows (%4%)").arg(phase).arg(done).arg(total).arg(done * 100 / total)
+                      : phase);
+    });
+    progress.clear();
+    QTextStream(stdout) << "Copied " << rows << " rows from " << shown(source) << " into " << shown(target) << "."
+                        << Qt::endl;
+    return 0;
 }
 
 } // namespace cartolin::cli
