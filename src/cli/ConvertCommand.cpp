@@ -2,7 +2,6 @@
 #include "cli/OptionParsing.h"
 #include "cli/ProgressLine.h"
 
-#include "core/basics/Error.h"
 #include "core/database/Backends.h"
 #include "core/database/DatabaseCopy.h"
 #include "core/database/PostgresConnection.h"

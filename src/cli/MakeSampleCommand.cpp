@@ -1,7 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/OptionParsing.h"
 
-#include "core/basics/Error.h"
 #include "core/database/Database.h"
 #include "core/database/SampleDatabase.h"
 
