@@ -3,7 +3,8 @@
 #include <QStringList>
 
 // The subcommands of cartolin-cli. Each takes the arguments after its name and returns the exit
-// status: 0 done, 1 the work failed or ended with a message, 2 wrong usage.
+// status: 0 done, 1 the work failed or ended with a message already shown. Wrong usage is thrown as
+// a UsageError, a failure as an Error; main prints either on one line and exits with 2 or 1.
 namespace cartolin::cli {
 
 int sfTest(const QStringList& args);

@@ -1,22 +1,13 @@
 #include "cli/Commands.h"
 #include "cli/OptionParsing.h"
+#include "cli/ProgressLine.h"
 
-#include "core/basics/Error.h"
 #include "core/database/Backends.h"
 #include "core/database/DatabaseCopy.h"
 #include "core/database/PostgresConnection.h"
 
-#include <QElapsedTimer>
 #include <QTextStream>
 #include <cstdio>
-
-#ifdef Q_OS_WIN
-#include <io.h>
-#define isatty _isatty
-#define fileno _fileno
-#else
-#include <unistd.h>
-#endif
 
 namespace cartolin::cli {
 
@@ -37,42 +28,6 @@ Exit status: 0 done, 1 the copy failed (the target is left as it was), 2 wrong u
 
 const QString kCommand = QStringLiteral("convert");
 
-// One progress line on stderr, redrawn at most a few times a second.
-class ProgressLine {
-  public:
-    explicit ProgressLine(bool enabled) : enabled_(enabled) { sinceDrawn_.start(); }
-    ~ProgressLine() { clear(); }
-    ProgressLine(const ProgressLine&) = delete;
-    ProgressLine& operator=(const ProgressLine&) = delete;
-
-    void show(qint64 done, qint64 total, const QString& phase)
-    {
-        if (!enabled_ || (shown_ && done < total && sinceDrawn_.elapsed() < 200))
-            return;
-        sinceDrawn_.restart();
-        const QString text =
-            total > 0 ? QStringLiteral("%1: %2/%3 rows (%4%)").arg(phase).arg(done).arg(total).arg(done * 100 / total)
-                      : phase;
-        std::fprintf(stderr, "\r\033[K%s", text.toLocal8Bit().constData());
-        std::fflush(stderr);
-        shown_ = true;
-    }
-
-    void clear()
-    {
-        if (!shown_)
-            return;
-        std::fputs("\r\033[K", stderr);
-        std::fflush(stderr);
-        shown_ = false;
-    }
-
-  private:
-    bool enabled_;
-    bool shown_ = false;
-    QElapsedTimer sinceDrawn_;
-};
-
 // How a database is named in messages: a URI without its password.
 QString shown(const QString& source)
 {
@@ -87,34 +42,30 @@ int convert(const QStringList& args)
         std::fputs(kConvertUsage, stdout);
         return 0;
     }
-    try {
-        const CommandOptions options(kCommand, {{QStringLiteral("quiet"), false, false}}, args);
-        if (options.positional().size() != 2)
-            options.usage(QStringLiteral("give a SOURCE and a TARGET database"));
-        const QString source = options.positional().at(0);
-        const QString target = options.positional().at(1);
-        if (source.isEmpty() || target.isEmpty())
-            options.usage(QStringLiteral("the SOURCE and TARGET may not be empty"));
-        if (!isPostgresUri(target) && looksLikeAccessFile(target))
-            options.usage(QStringLiteral("Access files are only read: the TARGET must be a new SQLite file or a "
-                                         "postgresql:// URI"));
+    const CommandOptions options(kCommand, {{QStringLiteral("quiet"), false, false}}, args);
+    if (options.positional().size() != 2)
+        options.usage(QStringLiteral("give a SOURCE and a TARGET database"));
+    const QString source = options.positional().at(0);
+    const QString target = options.positional().at(1);
+    if (source.isEmpty() || target.isEmpty())
+        options.usage(QStringLiteral("the SOURCE and TARGET may not be empty"));
+    if (!isPostgresUri(target) && looksLikeAccessFile(target))
+        options.usage(QStringLiteral("Access files are only read: the TARGET must be a new SQLite file or a "
+                                     "postgresql:// URI"));
 
-        warnOfPasswordsIn({source, target}, QStringLiteral("the SOURCE or TARGET"));
-        ProgressLine progress(!options.isSet(QStringLiteral("quiet")) && isatty(fileno(stderr)));
-        const qint64 rows = convertDatabase(source, target, [&](qint64 done, qint64 total, const QString& phase) {
-            progress.show(done, total, phase);
-        });
-        progress.clear();
-        QTextStream(stdout) << "Copied " << rows << " rows from " << shown(source) << " into " << shown(target) << "."
-                            << Qt::endl;
-        return 0;
-    } catch (const UsageError& error) {
-        printError(error.message);
-        return 2;
-    } catch (const Error& error) {
-        printError(error.message());
-        return 1;
-    }
+    warnOfPasswordsIn({source, target}, QStringLiteral("the SOURCE or TARGET"));
+    ProgressLine progress(stderr, !options.isSet(QStringLiteral("quiet")));
+    const qint64 rows = convertDatabase(source, target, [&](qint64 done, qint64 total, const QString& phase) {
+        if (!progress.due() && done < total)
+            return;
+        progress.show(
+            total > 0 ? QStringLiteral("%1: %2/%3 rows (%4%)").arg(phase).arg(done).arg(total).arg(done * 100 / total)
+                      : phase);
+    });
+    progress.clear();
+    QTextStream(stdout) << "Copied " << rows << " rows from " << shown(source) << " into " << shown(target) << "."
+                        << Qt::endl;
+    return 0;
 }
 
 } // namespace cartolin::cli

@@ -103,45 +103,33 @@ int list(const QStringList& args)
         std::fputs(kListUsage, stdout);
         return 0;
     }
-    try {
-        const CommandOptions options(kCommand,
-                                     {{QStringLiteral("database"), true, false},
-                                      {QStringLiteral("system"), true, false},
-                                      {QStringLiteral("promoter"), true, true},
-                                      {QStringLiteral("campaign-type"), true, false}},
-                                     args);
-        const QStringList kinds = {QStringLiteral("systems"), QStringLiteral("promoters"),
-                                   QStringLiteral("campaign-types"), QStringLiteral("days"),
-                                   QStringLiteral("parameters")};
-        if (options.positional().size() != 1 || !kinds.contains(options.positional().first()))
-            options.usage(QStringLiteral("say what to list: %1").arg(kinds.join(QLatin1Char('|'))));
-        const QString what = options.positional().first();
-        if (what != QLatin1String("days") && options.isSet(QStringLiteral("campaign-type")))
-            options.usage(QStringLiteral("--campaign-type narrows only the days"));
-        if ((what == QLatin1String("systems") || what == QLatin1String("promoters")) &&
-            options.isSet(QStringLiteral("promoter")))
-            options.usage(QStringLiteral("--promoter does not narrow %1").arg(what));
+    const CommandOptions options(kCommand,
+                                 {{QStringLiteral("database"), true, false},
+                                  {QStringLiteral("system"), true, false},
+                                  {QStringLiteral("promoter"), true, true},
+                                  {QStringLiteral("campaign-type"), true, false}},
+                                 args);
+    const QStringList kinds = {QStringLiteral("systems"), QStringLiteral("promoters"), QStringLiteral("campaign-types"),
+                               QStringLiteral("days"), QStringLiteral("parameters")};
+    if (options.positional().size() != 1 || !kinds.contains(options.positional().first()))
+        options.usage(QStringLiteral("say what to list: %1").arg(kinds.join(QLatin1Char('|'))));
+    const QString what = options.positional().first();
+    if (what != QLatin1String("days") && options.isSet(QStringLiteral("campaign-type")))
+        options.usage(QStringLiteral("--campaign-type narrows only the days"));
+    if ((what == QLatin1String("systems") || what == QLatin1String("promoters")) &&
+        options.isSet(QStringLiteral("promoter")))
+        options.usage(QStringLiteral("--promoter does not narrow %1").arg(what));
 
-        const QString source = options.required(QStringLiteral("database"));
-        warnOfPasswordsIn({source}, QStringLiteral("--database"));
-        Database db;
-        db.open(source);
-        const QStringList lines = entries(what, options, db);
-        QTextStream out(stdout);
-        for (const QString& line : lines)
-            out << line << '\n';
-        out.flush();
-        return 0;
-    } catch (const UsageError& error) {
-        printError(error.message);
-        return 2;
-    } catch (const RefusedError& error) {
-        printError(error.message);
-        return 1;
-    } catch (const Error& error) {
-        printError(error.message());
-        return 1;
-    }
+    const QString source = options.required(QStringLiteral("database"));
+    warnOfPasswordsIn({source}, QStringLiteral("--database"));
+    Database db;
+    db.open(source);
+    const QStringList lines = entries(what, options, db);
+    QTextStream out(stdout);
+    for (const QString& line : lines)
+        out << line << '\n';
+    out.flush();
+    return 0;
 }
 
 } // namespace cartolin::cli

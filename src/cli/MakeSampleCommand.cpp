@@ -1,7 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/OptionParsing.h"
 
-#include "core/basics/Error.h"
 #include "core/database/Database.h"
 #include "core/database/SampleDatabase.h"
 
@@ -53,44 +52,33 @@ int makeSample(const QStringList& args)
         std::fputs(kMakeSampleUsage, stdout);
         return 0;
     }
-    QString path;
     int scale = 1;
-    try {
-        const CommandOptions options(kCommand, {{QStringLiteral("scale"), true, false}}, args);
-        if (options.positional().isEmpty())
-            options.usage(QStringLiteral("the PATH of the database to make is needed"));
-        if (options.positional().size() > 1)
-            options.usage(QStringLiteral("one PATH is taken, not also '%1'").arg(options.positional().at(1)));
-        path = options.positional().first();
-        if (path.isEmpty())
-            options.usage(QStringLiteral("the PATH may not be empty"));
-        if (options.isSet(QStringLiteral("scale")) && !readScale(options.value(QStringLiteral("scale")), scale))
-            options.usage(QStringLiteral("--scale takes a whole number from 1 to %1, not '%2'")
-                              .arg(kMaxSampleScale)
-                              .arg(options.value(QStringLiteral("scale"))));
-    } catch (const UsageError& error) {
-        printError(error.message);
-        return 2;
-    }
+    const CommandOptions options(kCommand, {{QStringLiteral("scale"), true, false}}, args);
+    if (options.positional().isEmpty())
+        options.usage(QStringLiteral("the PATH of the database to make is needed"));
+    if (options.positional().size() > 1)
+        options.usage(QStringLiteral("one PATH is taken, not also '%1'").arg(options.positional().at(1)));
+    const QString path = options.positional().first();
+    if (path.isEmpty())
+        options.usage(QStringLiteral("the PATH may not be empty"));
+    if (options.isSet(QStringLiteral("scale")) && !readScale(options.value(QStringLiteral("scale")), scale))
+        options.usage(QStringLiteral("--scale takes a whole number from 1 to %1, not '%2'")
+                          .arg(kMaxSampleScale)
+                          .arg(options.value(QStringLiteral("scale"))));
 
-    try {
-        makeSampleDatabase(path, scale);
-        Database db;
-        db.open(path);
-        const qint64 samples = countRows(db, QStringLiteral("Amostras"));
-        const qint64 analyses = countRows(db, QStringLiteral("Analises"));
-        db.close();
-        QTextStream(stdout) << QStringLiteral("Made the sample database %1 (scale %2): %3 samples and %4 analyses.")
-                                   .arg(path)
-                                   .arg(scale)
-                                   .arg(samples)
-                                   .arg(analyses)
-                            << Qt::endl;
-        return 0;
-    } catch (const Error& error) {
-        printError(error.message());
-        return 1;
-    }
+    makeSampleDatabase(path, scale);
+    Database db;
+    db.open(path);
+    const qint64 samples = countRows(db, QStringLiteral("Amostras"));
+    const qint64 analyses = countRows(db, QStringLiteral("Analises"));
+    db.close();
+    QTextStream(stdout) << QStringLiteral("Made the sample database %1 (scale %2): %3 samples and %4 analyses.")
+                               .arg(path)
+                               .arg(scale)
+                               .arg(samples)
+                               .arg(analyses)
+                        << Qt::endl;
+    return 0;
 }
 
 } // namespace cartolin::cli

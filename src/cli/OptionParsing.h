@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/basics/Error.h"
+
 #include <QDate>
 #include <QList>
 #include <QMap>
@@ -8,14 +10,15 @@
 
 namespace cartolin::cli {
 
-// Wrong usage of a command: the caller prints the message and exits with status 2.
+// Wrong usage of a command: main prints the message and exits with status 2.
 struct UsageError {
     QString message;
 };
 
-// A refused choice or a failed look-up: the caller prints the message and exits with status 1.
-struct RefusedError {
-    QString message;
+// A refused choice or a failed look-up: main prints the message and exits with status 1, as for
+// any other Error.
+struct RefusedError : Error {
+    using Error::Error;
 };
 
 // The "--name VALUE" / "--name=VALUE" options of a subcommand. Repeated options keep their order.

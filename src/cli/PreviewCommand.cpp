@@ -1,6 +1,8 @@
 #include "cli/Commands.h"
 #include "cli/OptionParsing.h"
 
+#include "core/basics/Error.h"
+
 #include "preview/PreviewDrawing.h"
 #include "preview/ShapeReading.h"
 
@@ -54,41 +56,25 @@ int preview(const QStringList& args)
         std::fputs(kPreviewUsage, stdout);
         return 0;
     }
-    QString shapefile;
-    QString png;
-    QString field;
-    QSize size;
-    try {
-        const CommandOptions options(kCommand,
-                                     {{QStringLiteral("png"), true, false},
-                                      {QStringLiteral("size"), true, false},
-                                      {QStringLiteral("field"), true, false}},
-                                     args);
-        if (options.positional().size() != 1)
-            options.usage(options.positional().isEmpty() ? QStringLiteral("the SHAPEFILE is missing")
-                                                         : QStringLiteral("give one SHAPEFILE only"));
-        shapefile = options.positional().first();
-        png = options.required(QStringLiteral("png"));
-        field = options.value(QStringLiteral("field"));
-        size = parseSize(options);
-    } catch (const UsageError& error) {
-        printError(error.message);
-        return 2;
-    }
+    const CommandOptions options(kCommand,
+                                 {{QStringLiteral("png"), true, false},
+                                  {QStringLiteral("size"), true, false},
+                                  {QStringLiteral("field"), true, false}},
+                                 args);
+    if (options.positional().size() != 1)
+        options.usage(options.positional().isEmpty() ? QStringLiteral("the SHAPEFILE is missing")
+                                                     : QStringLiteral("give one SHAPEFILE only"));
+    const QString shapefile = options.positional().first();
+    const QString png = options.required(QStringLiteral("png"));
+    const QString field = options.value(QStringLiteral("field"));
+    const QSize size = parseSize(options);
 
-    try {
-        const preview::PreviewShape shape = preview::readPreviewShape(shapefile, field);
-        QImageWriter writer(png, "png");
-        if (!writer.write(preview::renderPreview(shape, size))) {
-            printError(QStringLiteral("could not write '%1': %2").arg(png, writer.errorString()));
-            return 1;
-        }
-        QTextStream(stdout) << "Drew " << shape.points.size() << " point(s) of '" << shape.name << "' by "
-                            << shape.field << " into '" << png << "'." << Qt::endl;
-    } catch (const preview::PreviewError& error) {
-        printError(error.message());
-        return 1;
-    }
+    const preview::PreviewShape shape = preview::readPreviewShape(shapefile, field);
+    QImageWriter writer(png, "png");
+    if (!writer.write(preview::renderPreview(shape, size)))
+        throw Error(QStringLiteral("could not write '%1': %2").arg(png, writer.errorString()));
+    QTextStream(stdout) << "Drew " << shape.points.size() << " point(s) of '" << shape.name << "' by " << shape.field
+                        << " into '" << png << "'." << Qt::endl;
     return 0;
 }
 

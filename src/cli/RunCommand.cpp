@@ -204,38 +204,24 @@ int run(const QStringList& args)
         std::fputs(kRunUsage, stdout);
         return 0;
     }
-    RunRequest request;
-    try {
-        request = parseRequest(args);
-    } catch (const UsageError& error) {
-        printError(error.message);
-        return 2;
-    }
+    RunRequest request = parseRequest(args);
     warnOfPasswordsIn({request.database}, QStringLiteral("--database"));
 
     TerminalFrontEnd ui(request.terminal);
     Choices choices;
-    try {
-        choices.DataSourceFile = request.database;
-        choices.Connection = std::make_unique<Database>();
-        choices.Connection->open(request.database, [&ui](int done, int total) {
-            ui.setStatusText(1, QStringLiteral("Reading the database... (%1/%2)").arg(done).arg(total));
-            ui.breathe();
-        });
-        // Refused before the run rather than after it: the user asked for something this database cannot do.
-        if (request.terminal.registerShapes == TerminalFrontEnd::Answer::Yes && choices.Connection->isReadOnly())
-            throw RefusedError{QStringLiteral("'%1' is read as a working copy and cannot record shapes: run without "
-                                              "--register yes, or convert it first (cartolin-cli convert SOURCE "
-                                              "TARGET.sqlite) and run on the new file")
-                                   .arg(choices.Connection->displayName())};
-        fillChoices(request, choices);
-    } catch (const RefusedError& error) {
-        printError(error.message);
-        return 1;
-    } catch (const Error& error) {
-        printError(error.message());
-        return 1;
-    }
+    choices.DataSourceFile = request.database;
+    choices.Connection = std::make_unique<Database>();
+    choices.Connection->open(request.database, [&ui](int done, int total) {
+        ui.setStatusText(1, QStringLiteral("Reading the database... (%1/%2)").arg(done).arg(total));
+        ui.breathe();
+    });
+    // Refused before the run rather than after it: the user asked for something this database cannot do.
+    if (request.terminal.registerShapes == TerminalFrontEnd::Answer::Yes && choices.Connection->isReadOnly())
+        throw RefusedError{QStringLiteral("'%1' is read as a working copy and cannot record shapes: run without "
+                                          "--register yes, or convert it first (cartolin-cli convert SOURCE "
+                                          "TARGET.sqlite) and run on the new file")
+                               .arg(choices.Connection->displayName())};
+    fillChoices(request, choices);
 
     const bool normal = request.normalCoordinates;
     request.inputs.coordinateType = [normal] { return normal ? coordinatesNormal() : coordinatesMilitary(); };

@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/OptionParsing.h"
 
 #include "core/strings/StringFunctions.h"
 
@@ -34,12 +35,10 @@ int cartolin::cli::sfTest(const QStringList& args)
         std::fputs(kSfTestUsage, stdout);
         return 0;
     }
-    if (args.size() != 4) {
-        printError(QStringLiteral("sf-test takes 4 arguments, HAYSTACK NEEDLE NEWNEEDLE NUMBER, not %1 "
-                                  "(see sf-test --help)")
-                       .arg(args.size()));
-        return 2;
-    }
+    if (args.size() != 4)
+        throw UsageError{QStringLiteral("sf-test takes 4 arguments, HAYSTACK NEEDLE NEWNEEDLE NUMBER, not %1 "
+                                        "(see sf-test --help)")
+                             .arg(args.size())};
     const QString report =
         SF_TestReport(args.at(0), args.at(1), args.at(2), SF_TestNumber(args.at(3)), QStringLiteral("\n"));
     const QByteArray bytes = report.toUtf8() + '\n';

@@ -2,9 +2,6 @@
 
 #include <QStringList>
 
-#include <sys/ioctl.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 
@@ -12,7 +9,6 @@ namespace cartolin::cli {
 
 namespace {
 
-constexpr qint64 kRedrawMilliseconds = 100;
 constexpr int kBarWidth = 10;
 
 // "[####......]  40%": a bar in the progress line.
@@ -26,40 +22,11 @@ QString barText(float min, float max, float value)
            QStringLiteral("] ") + QStringLiteral("%1%").arg(int(std::lround(fraction * 100)), 3);
 }
 
-int terminalColumns(std::FILE* stream)
-{
-    winsize size{};
-    if (ioctl(fileno(stream), TIOCGWINSZ, &size) == 0 && size.ws_col > 0)
-        return size.ws_col;
-    return 80;
-}
-
-// The final report of a run, the one message that is the command's result rather than a remark.
-bool isRunReport(const QString& text)
-{
-    return text.startsWith(QLatin1String(" Shape File(s) ")) && text.endsWith(QLatin1String(" created with success"));
-}
-
-bool isRegistrationQuestion(const QString& title)
-{
-    return title == QLatin1String("Add to Database");
-}
-
-bool isReplaceQuestion(const QString& text)
-{
-    return text.endsWith(QLatin1String("already exists in Database. Replace existing record?"));
-}
-
 } // namespace
 
 TerminalFrontEnd::TerminalFrontEnd(const Options& options, std::FILE* out, std::FILE* err, std::FILE* in)
-    : options_(options), out_(out), err_(err), in_(in), showProgress_(!options.quiet && isatty(fileno(err)) == 1)
+    : options_(options), out_(out), err_(err), in_(in), progress_(err, !options.quiet)
 {
-}
-
-TerminalFrontEnd::~TerminalFrontEnd()
-{
-    clearProgress();
 }
 
 void TerminalFrontEnd::setStatusText(int panel, const QString& text)
@@ -67,75 +34,61 @@ void TerminalFrontEnd::setStatusText(int panel, const QString& text)
     if (panel < 1 || panel > 5)
         return;
     status_[panel] = text;
-    drawProgress(false);
+    drawProgress();
 }
 
 void TerminalFrontEnd::setProgressMax(Bar bar, float value)
 {
     state(bar).max = value;
-    drawProgress(false);
+    drawProgress();
 }
 
 void TerminalFrontEnd::setProgressMin(Bar bar, float value)
 {
     state(bar).min = value;
-    drawProgress(false);
+    drawProgress();
 }
 
 void TerminalFrontEnd::setProgressValue(Bar bar, float value)
 {
     state(bar).value = value;
-    drawProgress(false);
+    drawProgress();
 }
 
 void TerminalFrontEnd::breathe()
 {
-    drawProgress(false);
+    drawProgress();
 }
 
-void TerminalFrontEnd::drawProgress(bool force)
+void TerminalFrontEnd::drawProgress()
 {
-    if (!showProgress_)
+    if (!progress_.due())
         return;
-    if (!force && sinceDrawn_.isValid() && sinceDrawn_.elapsed() < kRedrawMilliseconds)
-        return;
-    sinceDrawn_.start();
-
     QStringList parts;
     parts << status_[1] << barText(gathering_.min, gathering_.max, gathering_.value)
           << barText(writing_.min, writing_.max, writing_.value);
     for (int panel = 4; panel <= 5; ++panel)
         if (!status_[panel].isEmpty())
             parts << status_[panel];
-    QString line = parts.join(QStringLiteral("  "));
-    const int columns = terminalColumns(err_) - 1;
-    if (line.size() > columns)
-        line.truncate(std::max(columns, 0));
-    // Carriage return, the line, then erase what an earlier, longer line left.
-    std::fputs(("\r" + line.toLocal8Bit() + "\033[K").constData(), err_);
-    std::fflush(err_);
-    lineShown_ = true;
-}
-
-void TerminalFrontEnd::clearProgress()
-{
-    if (!lineShown_)
-        return;
-    std::fputs("\r\033[K", err_);
-    std::fflush(err_);
-    lineShown_ = false;
+    progress_.show(parts.join(QStringLiteral("  ")));
 }
 
 void TerminalFrontEnd::writeLine(std::FILE* stream, const QString& text)
 {
-    clearProgress();
+    progress_.clear();
     std::fputs((text.toLocal8Bit() + '\n').constData(), stream);
     std::fflush(stream);
 }
 
 void TerminalFrontEnd::inform(const QString& text, const QString&)
 {
-    writeLine(isRunReport(text) ? out_ : err_, text);
+    writeLine(err_, text);
+}
+
+// The list of shapes made is the command's result, so it alone goes to stdout.
+void TerminalFrontEnd::report(const QString& text, const QString&)
+{
+    writeLine(out_, text);
 }
 
 void TerminalFrontEnd::showWarning(const QString& text)
@@ -149,16 +102,19 @@ void TerminalFrontEnd::showLossWarning(const QString& text)
     writeLine(err_, text);
 }
 
-bool TerminalFrontEnd::askYesNo(const QString& text, const QString& title)
+bool TerminalFrontEnd::askYesNo(Question question, const QString& text, const QString&)
 {
     Answer answer = Answer::No;
-    QString option = QStringLiteral("no option answers it");
-    if (isRegistrationQuestion(title)) {
+    QString option;
+    switch (question) {
+    case Question::AddToCatalogue:
         answer = options_.registerShapes;
         option = QStringLiteral("--register");
-    } else if (isReplaceQuestion(text)) {
+        break;
+    case Question::ReplaceInCatalogue:
         answer = options_.replace;
         option = QStringLiteral("--replace");
+        break;
     }
     if (answer == Answer::Ask)
         return readYesNo(text);
@@ -171,7 +127,7 @@ bool TerminalFrontEnd::askYesNo(const QString& text, const QString& title)
 
 bool TerminalFrontEnd::readYesNo(const QString& question)
 {
-    clearProgress();
+    progress_.clear();
     for (;;) {
         std::fputs((question.toLocal8Bit() + " [y/n] ").constData(), err_);
         std::fflush(err_);
@@ -192,7 +148,7 @@ bool TerminalFrontEnd::readYesNo(const QString& question)
 
 void TerminalFrontEnd::endProgram()
 {
-    clearProgress();
+    progress_.clear();
     ended_ = true;
 }
 

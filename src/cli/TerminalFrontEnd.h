@@ -1,8 +1,8 @@
 #pragma once
 
+#include "cli/ProgressLine.h"
 #include "core/basics/FrontEnd.h"
 
-#include <QElapsedTimer>
 #include <QString>
 #include <cstdio>
 
@@ -10,29 +10,27 @@ namespace cartolin::cli {
 
 // The run's user, seen from a terminal. Status and both progress bars become one progress line on
 // stderr (only when stderr is a terminal); messages and warnings go to stderr, the final report of
-// the shapes made to stdout; questions are answered from the command line's options.
+// the shapes made to stdout; each question is answered by its kind from the command line's options.
 class TerminalFrontEnd : public FrontEnd {
   public:
     enum class Answer { Yes, No, Ask };
 
     struct Options {
-        Answer registerShapes = Answer::No; // the "Add to Database" question
-        Answer replace = Answer::No;        // the question before an existing catalogue entry is replaced
+        Answer registerShapes = Answer::No; // Question::AddToCatalogue
+        Answer replace = Answer::No;        // Question::ReplaceInCatalogue
         bool quiet = false;                 // no progress line, no warnings
     };
 
     explicit TerminalFrontEnd(const Options& options, std::FILE* out = stdout, std::FILE* err = stderr,
                               std::FILE* in = stdin);
-    ~TerminalFrontEnd() override;
-    TerminalFrontEnd(const TerminalFrontEnd&) = delete;
-    TerminalFrontEnd& operator=(const TerminalFrontEnd&) = delete;
 
     void setStatusText(int panel, const QString& text) override;
     void setProgressMax(Bar bar, float value) override;
     void setProgressMin(Bar bar, float value) override;
     void setProgressValue(Bar bar, float value) override;
     void inform(const QString& text, const QString& title) override;
-    bool askYesNo(const QString& text, const QString& title) override;
+    void report(const QString& text, const QString& title) override;
+    bool askYesNo(Question question, const QString& text, const QString& title) override;
     void showWarning(const QString& text) override;
     // Data changed on its way into the files is told even with --quiet.
     void showLossWarning(const QString& text) override;
@@ -49,10 +47,8 @@ class TerminalFrontEnd : public FrontEnd {
     };
 
     BarState& state(Bar bar) { return bar == Bar::Gathering ? gathering_ : writing_; }
-    // Redraws the progress line when it is due (or at once when forced).
-    void drawProgress(bool force);
-    // Removes the progress line before anything else is written to the terminal.
-    void clearProgress();
+    // Redraws the progress line when it is due.
+    void drawProgress();
     void writeLine(std::FILE* stream, const QString& text);
     bool readYesNo(const QString& question);
 
@@ -60,13 +56,11 @@ class TerminalFrontEnd : public FrontEnd {
     std::FILE* out_;
     std::FILE* err_;
     std::FILE* in_;
-    bool showProgress_;
-    bool lineShown_ = false;
     bool ended_ = false;
     QString status_[6];
     BarState gathering_;
     BarState writing_;
-    QElapsedTimer sinceDrawn_;
+    ProgressLine progress_;
 };
 
 } // namespace cartolin::cli

@@ -1,10 +1,14 @@
 #include "cli/Commands.h"
+#include "cli/OptionParsing.h"
+
+#include "core/basics/Error.h"
 
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <map>
 #include <memory>
 
@@ -37,18 +41,10 @@ void cartolin::cli::printError(const QString& message)
     QTextStream(stderr) << "cartolin-cli: " << message << Qt::endl;
 }
 
-int main(int argc, char** argv)
-{
-    // Drawing text needs Qt's GUI side; without a display it draws offscreen.
-    const bool drawing = argc > 1 && std::strcmp(argv[1], "preview") == 0;
-    if (drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    const std::unique_ptr<QCoreApplication> app =
-        drawing ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
-    QCoreApplication::setApplicationName(QStringLiteral("cartolin-cli"));
-    QCoreApplication::setApplicationVersion(QStringLiteral(CARTOLIN_VERSION));
+namespace {
 
-    QStringList args = QCoreApplication::arguments().mid(1);
+int runCommand(QStringList args)
+{
     if (args.isEmpty() || args.first() == QLatin1String("-h") || args.first() == QLatin1String("--help")) {
         std::fputs(kUsage, args.isEmpty() ? stderr : stdout);
         return args.isEmpty() ? 2 : 0;
@@ -68,9 +64,38 @@ int main(int argc, char** argv)
     };
     const QString name = args.takeFirst();
     const auto command = commands.find(name);
-    if (command == commands.end()) {
-        cartolin::cli::printError(QStringLiteral("unknown command '%1' (see --help)").arg(name));
-        return 2;
-    }
+    if (command == commands.end())
+        throw cartolin::cli::UsageError{QStringLiteral("unknown command '%1' (see --help)").arg(name)};
     return command->second(args);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // Drawing text needs Qt's GUI side; without a display it draws offscreen.
+    const bool drawing = argc > 1 && std::strcmp(argv[1], "preview") == 0;
+    if (drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    const std::unique_ptr<QCoreApplication> app =
+        drawing ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("cartolin-cli"));
+    QCoreApplication::setApplicationVersion(QStringLiteral(CARTOLIN_VERSION));
+
+    // Every command's failure ends here, once the command has cleaned up after itself (its
+    // progress line taken away, its database closed): one line on stderr and the exit status.
+    try {
+        return runCommand(QCoreApplication::arguments().mid(1));
+    } catch (const cartolin::cli::UsageError& error) {
+        cartolin::cli::printError(error.message);
+        return 2;
+    } catch (const cartolin::Error& error) {
+        cartolin::cli::printError(error.message());
+        return 1;
+    } catch (const std::exception& error) {
+        // The preview's errors, and failures of the libraries below (memory): what() holds the
+        // message in UTF-8.
+        cartolin::cli::printError(QString::fromUtf8(error.what()));
+        return 1;
+    }
 }

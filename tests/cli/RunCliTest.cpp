@@ -336,4 +336,27 @@ TEST_F(RunCli, ProgressLineOnlyWhenStderrIsATerminal)
     EXPECT_TRUE(terminal.contains(QStringLiteral(" Shape File(s) 'PO4.shp' created with success")));
 }
 
+// A refusal on a terminal comes on a line of its own: the progress line of the database's
+// opening is taken away before the message.
+TEST_F(RunCli, ARefusalOnATerminalTakesTheProgressLineAwayFirst)
+{
+    const QString script = QStandardPaths::findExecutable(QStringLiteral("script"));
+    if (script.isEmpty())
+        GTEST_SKIP() << "no script(1) to give the command a terminal";
+    QStringList job = parameterJob();
+    job[job.indexOf(QStringLiteral("--database")) + 1] = test::testDataPath(QStringLiteral("brinestore-small.mdb"));
+    job << QStringLiteral("--register") << QStringLiteral("yes");
+    QStringList quoted{QStringLiteral(CARTOLIN_CLI_PATH)};
+    for (const QString& arg : job)
+        quoted << QLatin1Char('\'') + arg + QLatin1Char('\'');
+    QProcess process;
+    process.start(script, {QStringLiteral("-qec"), quoted.join(QLatin1Char(' ')), QStringLiteral("/dev/null")});
+    ASSERT_TRUE(process.waitForFinished(120000));
+    const QString terminal = QString::fromUtf8(process.readAllStandardOutput());
+    EXPECT_EQ(process.exitCode(), 1) << terminal.toStdString();
+    EXPECT_TRUE(terminal.startsWith(QStringLiteral("\rReading the database... ("))) << terminal.toStdString();
+    EXPECT_TRUE(terminal.contains(QStringLiteral("\r\x1b[Kcartolin-cli: '"))) << terminal.toStdString();
+    EXPECT_TRUE(terminal.contains(QStringLiteral("is read as a working copy and cannot record shapes")));
+}
+
 } // namespace

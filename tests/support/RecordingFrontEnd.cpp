@@ -26,9 +26,15 @@ void RecordingFrontEnd::inform(const QString& text, const QString& title)
     messages.append({text, title});
 }
 
-bool RecordingFrontEnd::askYesNo(const QString& text, const QString& title)
+void RecordingFrontEnd::report(const QString& text, const QString& title)
 {
-    questions.append({text, title});
+    messages.append({text, title});
+    reports << text;
+}
+
+bool RecordingFrontEnd::askYesNo(Question question, const QString& text, const QString& title)
+{
+    questions.append({question, text, title});
     return answers.isEmpty() ? false : answers.takeFirst();
 }
 

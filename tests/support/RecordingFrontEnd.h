@@ -16,6 +16,11 @@ class RecordingFrontEnd : public FrontEnd {
         QString text;
         QString title;
     };
+    struct Asked {
+        Question question;
+        QString text;
+        QString title;
+    };
     struct ProgressEvent {
         Bar bar;
         char what; // 'M' max, 'm' min, 'v' value
@@ -27,7 +32,9 @@ class RecordingFrontEnd : public FrontEnd {
     void setProgressMin(Bar bar, float value) override;
     void setProgressValue(Bar bar, float value) override;
     void inform(const QString& text, const QString& title) override;
-    bool askYesNo(const QString& text, const QString& title) override;
+    // Recorded among the messages, in their order, and among the reports.
+    void report(const QString& text, const QString& title) override;
+    bool askYesNo(Question question, const QString& text, const QString& title) override;
     void showWarning(const QString& text) override;
     void breathe() override { ++breaths; }
     void endProgram() override { ended = true; }
@@ -36,7 +43,8 @@ class RecordingFrontEnd : public FrontEnd {
     QStringList status[6];
     QList<ProgressEvent> progress;
     QList<Message> messages;
-    QList<Message> questions;
+    QStringList reports;
+    QList<Asked> questions;
     QStringList warnings;
     QList<bool> answers; // answers to the next questions, first first
     int breaths = 0;

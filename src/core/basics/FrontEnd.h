@@ -10,6 +10,12 @@ class FrontEnd {
   public:
     // The two progress bars of a run: gathering (left) and writing (right).
     enum class Bar { Gathering, Writing };
+    // The Yes/No questions of a run. A front end that answers without asking (the command line)
+    // answers by the question, never by its wording; the text and title are only for showing.
+    enum class Question {
+        AddToCatalogue,     // record the shapes just written in the database's catalogue?
+        ReplaceInCatalogue, // replace a catalogue entry of the same name?
+    };
 
     virtual ~FrontEnd() = default;
 
@@ -21,8 +27,11 @@ class FrontEnd {
 
     // A message with an OK button; waits until the user has read it.
     virtual void inform(const QString& text, const QString& title) = 0;
+    // The report of a run that made its files: the run's result rather than a remark. A front end
+    // with nothing better shows it as a message.
+    virtual void report(const QString& text, const QString& title) { inform(text, title); }
     // A question with Yes and No buttons; true for Yes.
-    virtual bool askYesNo(const QString& text, const QString& title) = 0;
+    virtual bool askYesNo(Question question, const QString& text, const QString& title) = 0;
     // The self-closing warning window. Showing it while it is still open changes nothing.
     virtual void showWarning(const QString& text) = 0;
     // A warning that the written files lost some of the data (characters written as '?', numbers

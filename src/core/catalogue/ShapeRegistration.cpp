@@ -150,6 +150,11 @@ void recordRows(Database& db, const Entry& entry, const QVariant& systemId, cons
         replaceCampaignRow(db, shapeId, entry.name, campaignTypeId, entry.day);
 }
 
+bool askReplace(FrontEnd& ui, const QString& shapeName)
+{
+    return ui.askYesNo(FrontEnd::Question::ReplaceInCatalogue, replaceQuestion(shapeName), applicationTitle());
+}
+
 // Records the given shapes in one transaction: the catalogue holds all of them or none.
 void recordInOneTransaction(QList<Entry> entries, Choices& choices, FrontEnd& ui)
 {
@@ -195,7 +200,7 @@ void recordInOneTransaction(QList<Entry> entries, Choices& choices, FrontEnd& ui
     // The questions are asked outside the transaction, so no lock is held while the user decides.
     for (Entry& entry : entries) {
         entry.replacing = countShapes(db, entry.name, systemId) != 0;
-        if (entry.replacing && !ui.askYesNo(replaceQuestion(entry.name), applicationTitle()))
+        if (entry.replacing && !askReplace(ui, entry.name))
             entry.wanted = false;
     }
 
@@ -213,7 +218,7 @@ void recordInOneTransaction(QList<Entry> entries, Choices& choices, FrontEnd& ui
                     // shape, then start the whole registration again.
                     db.rollback();
                     entry.replacing = true;
-                    entry.wanted = ui.askYesNo(replaceQuestion(entry.name), applicationTitle());
+                    entry.wanted = askReplace(ui, entry.name);
                     askedAgain = true;
                     break;
                 }

@@ -188,12 +188,13 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
         ui.setStatusText(1, QStringLiteral("Shape file(s) Created."));
 
         const QString files = shapeFileList(choices);
-        ui.inform(QStringLiteral(" Shape File(s) ") + files + QStringLiteral(" created with success"),
+        ui.report(QStringLiteral(" Shape File(s) ") + files + QStringLiteral(" created with success"),
                   applicationTitle());
         if (choices.Connection->isReadOnly()) {
             // No question that a Yes could not keep: the user learns why nothing is recorded.
             ui.inform(readOnlyCatalogueMessage(*choices.Connection), applicationTitle());
-        } else if (ui.askYesNo(QStringLiteral("Add Shape File(s) ") + files + QStringLiteral(" to Vessamo Database?"),
+        } else if (ui.askYesNo(FrontEnd::Question::AddToCatalogue,
+                               QStringLiteral("Add Shape File(s) ") + files + QStringLiteral(" to Vessamo Database?"),
                                QStringLiteral("Add to Database"))) {
             RecordShapes(choices, parametersOfShape, ui);
             ui.inform(QStringLiteral("OK"), applicationTitle());

@@ -228,7 +228,8 @@ void MainWindow::inform(const QString& text, const QString& title)
     dialogs_.inform(this, shown, title);
 }
 
-bool MainWindow::askYesNo(const QString& text, const QString& title)
+// Every question of a run is shown as its text and title say; the window answers none by itself.
+bool MainWindow::askYesNo(Question, const QString& text, const QString& title)
 {
     return dialogs_.askYesNo(this, text, title, Dialogs::Preset::Yes);
 }

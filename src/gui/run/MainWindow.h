@@ -73,7 +73,7 @@ class MainWindow : public FormWindow, public FrontEnd {
     void setProgressMin(Bar bar, float value) override;
     void setProgressValue(Bar bar, float value) override;
     void inform(const QString& text, const QString& title) override;
-    bool askYesNo(const QString& text, const QString& title) override;
+    bool askYesNo(Question question, const QString& text, const QString& title) override;
     void showWarning(const QString& text) override;
     // Shown in the warning window, or told with the run's last message when that window is taken.
     void showLossWarning(const QString& text) override;

@@ -34,10 +34,22 @@ QString fileFilter(const QString& extension)
 {
     QString filter = QStringLiteral("Databases (*.mdb *.accdb *.sqlite *.db);;") + extension +
                      QStringLiteral(" Files (*.") + extension + QStringLiteral(")");
-    const QString others[] = {QStringLiteral("Access Files (*.accdb)"), QStringLiteral("SQLite Files (*.sqlite *.db)")};
-    for (const QString& other : others)
-        if (!other.contains(QStringLiteral("*.") + extension + QLatin1Char(')')))
-            filter += QStringLiteral(";;") + other;
+    // The other kinds, less the one the filter before them already names.
+    struct Kind {
+        QString caption;
+        QStringList extensions;
+    };
+    const Kind others[] = {{QStringLiteral("Access Files"), {QStringLiteral("accdb")}},
+                           {QStringLiteral("SQLite Files"), {QStringLiteral("sqlite"), QStringLiteral("db")}}};
+    for (const Kind& other : others) {
+        if (other.extensions.contains(extension))
+            continue;
+        QStringList patterns;
+        for (const QString& each : other.extensions)
+            patterns << QStringLiteral("*.") + each;
+        filter += QStringLiteral(";;") + other.caption + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) +
+                  QLatin1Char(')');
+    }
     return filter;
 }
 

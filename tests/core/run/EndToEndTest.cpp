@@ -296,7 +296,10 @@ TEST_F(EndToEnd, CampaignShapesOfTheFixtureAreWrittenAndRegisteredWithTheirOwnPa
     EXPECT_EQ(ui.messages[0].text,
               QStringLiteral(" Shape File(s) 'MM160124.shp', 'MM130224.shp' created with success"));
     EXPECT_EQ(ui.messages[1].text, QStringLiteral("OK"));
+    EXPECT_EQ(ui.reports, QStringList{ui.messages[0].text});
     ASSERT_EQ(ui.questions.size(), 2);
+    EXPECT_EQ(ui.questions[0].question, FrontEnd::Question::AddToCatalogue);
+    EXPECT_EQ(ui.questions[1].question, FrontEnd::Question::ReplaceInCatalogue);
     EXPECT_EQ(ui.questions[1].text,
               QStringLiteral(" Shape File(s) 'MM160124.shp' already exists in Database. Replace existing record?"));
 

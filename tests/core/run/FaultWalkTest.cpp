@@ -44,14 +44,15 @@ QByteArray contentsOf(const QString& path)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
 
-// The answer to "Add to Database" opens the registration, whose statements the walk counts.
+// The answer to the question whether to record the shapes opens the registration, whose
+// statements the walk counts.
 class RegisteringFrontEnd : public test::RecordingFrontEnd {
   public:
-    bool askYesNo(const QString& text, const QString& title) override
+    bool askYesNo(Question question, const QString& text, const QString& title) override
     {
-        if (title == QLatin1String("Add to Database"))
+        if (question == Question::AddToCatalogue)
             registering = true;
-        return RecordingFrontEnd::askYesNo(text, title);
+        return RecordingFrontEnd::askYesNo(question, text, title);
     }
     bool registering = false;
 };

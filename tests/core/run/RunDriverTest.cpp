@@ -162,7 +162,9 @@ TEST_F(RunDriver, ReportAndQuestionJoinTheNamesAndNoWritesNothing)
         EXPECT_EQ(own.messages[0].text,
                   QStringLiteral(" Shape File(s) ") + c.names + QStringLiteral(" created with success"));
         EXPECT_EQ(own.messages[0].title, applicationTitle());
+        EXPECT_EQ(own.reports, QStringList{own.messages[0].text}) << "the report comes as the run's result";
         ASSERT_EQ(own.questions.size(), 1);
+        EXPECT_EQ(own.questions[0].question, FrontEnd::Question::AddToCatalogue);
         EXPECT_EQ(own.questions[0].text,
                   QStringLiteral("Add Shape File(s) ") + c.names + QStringLiteral(" to Vessamo Database?"));
         EXPECT_EQ(own.questions[0].title, QStringLiteral("Add to Database"));

@@ -47,6 +47,11 @@ TEST(Pickers, TheFilterShowsEveryDatabaseFirstThenEachKind)
     EXPECT_EQ(fileFilter(QStringLiteral("accdb")),
               QStringLiteral("Databases (*.mdb *.accdb *.sqlite *.db);;accdb Files (*.accdb);;"
                              "SQLite Files (*.sqlite *.db)"));
+    // A kind whose files the second filter already shows is left out, whichever of its extensions that is.
+    for (const QString& extension : {QStringLiteral("sqlite"), QStringLiteral("db")})
+        EXPECT_EQ(fileFilter(extension), QStringLiteral("Databases (*.mdb *.accdb *.sqlite *.db);;") + extension +
+                                             QStringLiteral(" Files (*.") + extension +
+                                             QStringLiteral(");;Access Files (*.accdb)"));
 }
 
 // Both pickers open where the box points: a file's folder, a folder itself, or the nearest folder
