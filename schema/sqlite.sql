@@ -110,7 +110,12 @@ CREATE TABLE Shapes (
   Sistema_ID INTEGER,
   DataIntroducao DATETIME
 );
--- A shape is found by its name together with its system.
+-- A shape is found by its name together with its system. Unlike the PostgreSQL schema's, this
+-- index is not unique, because nothing can race here: registration starts with BEGIN IMMEDIATE,
+-- which takes the file's one write lock before it counts the rows of the name, so no other writer
+-- can add one between the count and the insert. A server has many writers, each with its own
+-- transaction; there the table lock keeps the count true and the unique index is the guarantee
+-- of one row per name and system that holds even for a writer that does not take the lock.
 CREATE INDEX Shapes_NomeShape_Sistema_ID ON Shapes (NomeShape, Sistema_ID);
 
 CREATE TABLE Params_Shapes (

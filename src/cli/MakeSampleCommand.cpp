@@ -37,9 +37,12 @@ bool readScale(const QString& text, int& scale)
 
 qint64 countRows(cartolin::Database& db, const QString& table)
 {
-    cartolin::Result count = db.execute(
-        {QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(table), {}, QStringLiteral("counting the %1").arg(table)});
-    return count.column(0).toLongLong();
+    return db
+        .scalar({QStringLiteral("SELECT COUNT(*) AS n FROM %1").arg(table),
+                 {},
+                 QStringLiteral("counting the %1").arg(table)})
+        .value_or(0)
+        .toLongLong();
 }
 
 } // namespace

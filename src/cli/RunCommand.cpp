@@ -1,5 +1,6 @@
 #include "cli/Commands.h"
 #include "cli/OptionParsing.h"
+#include "cli/StepRefusals.h"
 #include "cli/TerminalFrontEnd.h"
 
 #include "core/basics/Error.h"
@@ -7,12 +8,11 @@
 #include "core/gathering/ShapeNames.h"
 #include "core/run/RunDriver.h"
 #include "core/wizard/Choices.h"
-#include "core/wizard/WizardQueries.h"
+#include "core/wizard/StepChecks.h"
 
 #include <QFileInfo>
 #include <QTextStream>
 
-#include <algorithm>
 #include <cstdio>
 
 namespace cartolin::cli {
@@ -137,57 +137,36 @@ RunRequest parseRequest(const QStringList& args)
     return request;
 }
 
-// Checks the choices as the wizard's windows would let them be made, and fills the record.
+// Checks the choices step by step with the wizard windows' own checks, and fills the record as
+// each step accepts. A system name is not checked against the database, as the system window does
+// not; an unknown one is refused when its promoters are, since it has none.
 void fillChoices(const RunRequest& request, Choices& choices)
 {
     Database& db = *choices.Connection;
-    if (!listSystems(db).contains(request.system))
-        throw RefusedError{QStringLiteral("there is no system '%1' in the database (see: cartolin-cli list systems)")
-                               .arg(request.system)};
-    const QStringList ofSystem = listPromoters(db, request.system);
-    for (const QString& promoter : request.promoters)
-        if (!ofSystem.contains(promoter))
-            throw RefusedError{QStringLiteral("the promoter '%1' does not work in the system '%2' (see: cartolin-cli "
-                                              "list promoters --system NAME)")
-                                   .arg(promoter, request.system)};
+    choices.ShapeKind = request.campaign ? kindCampaign() : kindParameter();
+    refuseUnlessAccepted(checkSystem(request.system), choices);
     choices.SystemName = request.system;
+    // Added one by one, as ">>>>" adds them.
+    for (qsizetype i = 0; i < request.promoters.size(); ++i)
+        refuseUnlessAccepted(checkPromoterJoins(choices.ShapeKind, i), choices);
+    refuseUnlessAccepted(checkPromoters(db, request.system, request.promoters), choices);
     choices.Promoters.assign(request.promoters);
     choices.PromoterCount = int(request.promoters.size());
 
     if (request.campaign) {
-        if (request.promoters.size() > 1)
-            throw RefusedError{QStringLiteral("For Campaign Shapes, you must pick only one Promoter")};
-        const QString& promoter = request.promoters.first();
-        if (!listCampaignTypes(db, promoter).contains(request.campaignType))
-            throw RefusedError{QStringLiteral("the promoter '%1' has no campaign type '%2' (see: cartolin-cli list "
-                                              "campaign-types --promoter NAME)")
-                                   .arg(promoter, request.campaignType)};
-        const std::optional<QString> abbreviation = campaignTypeAbbreviation(db, request.campaignType);
-        if (!abbreviation)
-            throw RefusedError{QStringLiteral("the campaign type '%1' has no abbreviation").arg(request.campaignType)};
-        const QList<QDate> sampled = listDays(db, request.campaignType, promoter);
-        for (const QDate& day : request.days)
-            if (!sampled.contains(day))
-                throw RefusedError{QStringLiteral("'%1' has no samples of '%2' by '%3' (see: cartolin-cli list days)")
-                                       .arg(day.toString(Qt::ISODate), request.campaignType, promoter)};
-        choices.ShapeKind = kindCampaign();
+        const Checked<QString> campaignType = checkCampaignType(db, request.campaignType);
+        refuseUnlessAccepted(campaignType.check, choices);
         choices.CampaignTypeName = request.campaignType;
-        choices.CampaignTypeAbbrev = *abbreviation;
+        choices.CampaignTypeAbbrev = campaignType.value;
+        refuseUnlessAccepted(checkDays(db, request.campaignType, choices.Promoters(1), request.days), choices);
         choices.Days.assign(request.days);
         choices.ShapeCount = int(request.days.size());
     } else {
-        const QList<ParameterEntry> measured = listParameters(db, request.promoters);
+        const Checked<QList<ChosenParameter>> parameters = checkParameterIds(db, request.promoters, request.parameters);
+        refuseUnlessAccepted(parameters.check, choices);
         QStringList names;
-        for (const QString& id : request.parameters) {
-            const auto entry = std::find_if(measured.begin(), measured.end(),
-                                            [&](const ParameterEntry& candidate) { return candidate.id == id; });
-            if (entry == measured.end())
-                throw RefusedError{QStringLiteral("no chosen promoter measures the parameter '%1' (see: cartolin-cli "
-                                                  "list parameters --promoter NAME)")
-                                       .arg(id)};
-            names << entry->name;
-        }
-        choices.ShapeKind = kindParameter();
+        for (const ChosenParameter& parameter : parameters.value)
+            names << parameter.name;
         choices.ParameterIDs.assign(request.parameters);
         choices.ParameterNames.assign(names);
         choices.ShapeCount = int(request.parameters.size());
@@ -209,6 +188,7 @@ int run(const QStringList& args)
 
     TerminalFrontEnd ui(request.terminal);
     Choices choices;
+    refuseUnlessAccepted(checkDataSource(request.database), choices);
     choices.DataSourceFile = request.database;
     choices.Connection = std::make_unique<Database>();
     choices.Connection->open(request.database, [&ui](int done, int total) {

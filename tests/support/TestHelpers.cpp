@@ -46,8 +46,7 @@ QString errorOf(const std::function<void()>& f)
 
 QVariant scalar(Database& db, const QString& sql, const QVariantList& values)
 {
-    Result result = db.execute({sql, values, QStringLiteral("checking the database")});
-    return result.eof() ? QVariant() : result.column(0);
+    return db.scalar({sql, values, QStringLiteral("checking the database")}).value_or(QVariant());
 }
 
 QString comparableText(const QVariant& v)

@@ -32,18 +32,15 @@ QVariant firstRowValue(Database& db, const Statement& statement, const QString& 
     return value;
 }
 
-qint64 countOf(Database& db, const Statement& statement)
-{
-    const Result result = db.execute(statement);
-    return result.eof() ? 0 : result.column(0).toLongLong();
-}
-
 qint64 countShapes(Database& db, const QString& name, const QVariant& systemId)
 {
-    return countOf(
-        db, {QStringLiteral("SELECT COUNT(*) AS CountTotalRecords FROM Shapes WHERE NomeShape = ? AND Sistema_ID = ?"),
+    return db
+        .scalar(
+            {QStringLiteral("SELECT COUNT(*) AS CountTotalRecords FROM Shapes WHERE NomeShape = ? AND Sistema_ID = ?"),
              {name, systemId},
-             QStringLiteral("counting the shapes named '%1'").arg(name)});
+             QStringLiteral("counting the shapes named '%1'").arg(name)})
+        .value_or(0)
+        .toLongLong();
 }
 
 // A transaction that cannot be interleaved with another registration of the same name. On SQLite
@@ -71,9 +68,11 @@ void lockCatalogue(Database& db)
 void replaceParameterRows(Database& db, const QVariant& shapeId, const QString& name, const QStringList& parameterIDs)
 {
     const QString purpose = QStringLiteral("recording the parameters of shape '%1'").arg(name);
-    if (countOf(db, {QStringLiteral("SELECT COUNT(*) AS CountTotalRecords2 FROM Params_Shapes WHERE (Shape_ID = ?)"),
-                     {shapeId},
-                     purpose}) != 0)
+    if (db.scalar({QStringLiteral("SELECT COUNT(*) AS CountTotalRecords2 FROM Params_Shapes WHERE (Shape_ID = ?)"),
+                   {shapeId},
+                   purpose})
+            .value_or(0)
+            .toLongLong() != 0)
         db.execute({QStringLiteral("DELETE FROM Params_Shapes WHERE (Shape_ID = ?)"), {shapeId}, purpose});
     for (const QString& parameterId : parameterIDs)
         db.execute({QStringLiteral("INSERT INTO Params_Shapes (Shape_ID, Parametro_ID) VALUES (?, ?)"),
@@ -85,9 +84,11 @@ void replaceCampaignRow(Database& db, const QVariant& shapeId, const QString& na
                         const QDate& day)
 {
     const QString purpose = QStringLiteral("recording the campaign day of shape '%1'").arg(name);
-    if (countOf(db, {QStringLiteral("SELECT COUNT(*) AS CountTotalRecords3 FROM ShapesCampanhas WHERE (Shape_ID = ?)"),
-                     {shapeId},
-                     purpose}) != 0)
+    if (db.scalar({QStringLiteral("SELECT COUNT(*) AS CountTotalRecords3 FROM ShapesCampanhas WHERE (Shape_ID = ?)"),
+                   {shapeId},
+                   purpose})
+            .value_or(0)
+            .toLongLong() != 0)
         db.execute({QStringLiteral("DELETE FROM ShapesCampanhas WHERE (Shape_ID = ?)"), {shapeId}, purpose});
     // A bound date is stored as 'YYYY-MM-DD', the form the column's other rows hold, whatever the
     // locale of the machine that records it.

@@ -214,6 +214,14 @@ Result Database::execute(const Statement& statement)
     return Result(std::move(query));
 }
 
+std::optional<QVariant> Database::scalar(const Statement& statement)
+{
+    const Result result = execute(statement);
+    if (result.eof())
+        return std::nullopt;
+    return result.column(0);
+}
+
 QSqlQuery Database::prepare(const QString& text, const QString& purpose)
 {
     if (!isOpen())

@@ -9,6 +9,7 @@
 #include <QVariant>
 #include <functional>
 #include <memory>
+#include <optional>
 
 namespace cartolin {
 
@@ -59,6 +60,10 @@ class Database {
 
     // Runs a statement. A query's result is positioned on its first row.
     Result execute(const Statement& statement);
+    // The first column of the first row of a query (a Null QVariant for an empty field); none when
+    // the query gives no row. The result is read and dropped at once, so no statement stays open
+    // (across a commit, for one).
+    std::optional<QVariant> scalar(const Statement& statement);
     // Prepares a statement text for a loop that binds and runs it many times.
     QSqlQuery prepare(const QString& text, const QString& purpose);
     // Runs a prepared query, turning a failure into an Error naming the purpose.

@@ -182,10 +182,12 @@ QVariant targetValue(const QVariant& value)
 
 qint64 rowCount(Database& source, const QString& table)
 {
-    Result count = source.execute({QStringLiteral("SELECT COUNT(*) FROM %1").arg(table),
-                                   {},
-                                   QStringLiteral("counting the rows of %1").arg(table)});
-    return count.eof() ? 0 : count.column(0).toLongLong();
+    return source
+        .scalar({QStringLiteral("SELECT COUNT(*) FROM %1").arg(table),
+                 {},
+                 QStringLiteral("counting the rows of %1").arg(table)})
+        .value_or(0)
+        .toLongLong();
 }
 
 void copyTable(Database& source, Database& target, const QString& table, qint64& done, qint64 total,

@@ -59,8 +59,10 @@ class CampaignWalk : public ShapeWalk {
 
         ShapeAttributes attributes;
         attributes.recordCount =
-            readCount(db_, {u"Select Count(*) As CountTotalRecords FROM Amostras WHERE "_s + kDaySamples, dayValues_,
-                            u"counting the samples of the day"_s});
+            db_.scalar({u"Select Count(*) As CountTotalRecords FROM Amostras WHERE "_s + kDaySamples, dayValues_,
+                        u"counting the samples of the day"_s})
+                .value_or(0)
+                .toInt();
         if (attributes.recordCount == 0)
             throw Error(u"Parameter Chosen has no associated analysis. Application will stop."_s);
         records_ = attributes.recordCount;

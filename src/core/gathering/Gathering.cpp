@@ -67,14 +67,6 @@ QVariant readId(Database& db, const QString& text, const QString& name, QLatin1S
     return idOf(id, table, idColumn).value;
 }
 
-int readCount(Database& db, const Statement& statement)
-{
-    Result result = db.execute(statement);
-    if (result.eof())
-        return 0;
-    return result.column(0).toInt();
-}
-
 const QString& entryOf(const OneBasedList<QString>& list, int n, const QString& what)
 {
     if (n < 1 || n > list.count())

@@ -52,10 +52,12 @@ class ParameterWalk : public ShapeWalk {
         attributes.recordCount =
             marks.isEmpty()
                 ? 0
-                : readCount(db_, {u"Select Count(*) As CountTotalRecords FROM Analises an INNER JOIN Amostras am ON "
-                                  u"am.Amostra_ID = an.Amostra_ID WHERE "_s +
-                                      shapeTest_,
-                                  values_, u"counting the analyses of the parameter"_s});
+                : db_.scalar({u"Select Count(*) As CountTotalRecords FROM Analises an INNER JOIN Amostras am ON "
+                              u"am.Amostra_ID = an.Amostra_ID WHERE "_s +
+                                  shapeTest_,
+                              values_, u"counting the analyses of the parameter"_s})
+                      .value_or(0)
+                      .toInt();
         if (attributes.recordCount == 0)
             throw Error(u"Parameter Chosen has no associated analysis. Application will stop."_s);
         records_ = attributes.recordCount;

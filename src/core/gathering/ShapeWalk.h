@@ -45,8 +45,6 @@ QString readSystemAbbreviation(Database& db, const QString& systemName);
 // The identifier of the row named name, read by text (one bound value); Error when none.
 QVariant readId(Database& db, const QString& text, const QString& name, QLatin1String idColumn, const QString& what,
                 QLatin1String table);
-// The first column of the first row, as a count; 0 when there is no row.
-int readCount(Database& db, const Statement& statement);
 // The first row's named column; Error with `missing` when there is no row.
 QVariant firstValue(Database& db, const Statement& statement, QLatin1String columnName, const QString& missing);
 // Entry n of a list of choices; Error when there is none.

@@ -30,19 +30,27 @@ QString nativePath(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
-void checkWritableFolder(const QString& folder, const QString& what)
+QString folderProblem(const QString& folder, const QString& what)
 {
     if (folder.isEmpty())
-        throw Error(QStringLiteral("No %1 was given.").arg(what));
+        return QStringLiteral("No %1 was given.").arg(what);
     const QFileInfo info(folder);
     if (!info.exists())
-        throw Error(QStringLiteral("The %1 '%2' does not exist.").arg(what, nativePath(folder)));
+        return QStringLiteral("The %1 '%2' does not exist.").arg(what, nativePath(folder));
     if (!info.isDir())
-        throw Error(QStringLiteral("The %1 '%2' is not a folder.").arg(what, nativePath(folder)));
-    // Permission bits do not tell (ACLs, read-only mounts, root): try to make a file there.
+        return QStringLiteral("The %1 '%2' is not a folder.").arg(what, nativePath(folder));
+    // Permission bits do not tell (ACLs, read-only mounts, root): try to make a file there, removed
+    // at once.
     QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".cartolin-probe-XXXXXX")));
     if (!probe.open())
-        throw Error(QStringLiteral("The %1 '%2' cannot be written.").arg(what, nativePath(folder)));
+        return QStringLiteral("The %1 '%2' cannot be written: %3").arg(what, nativePath(folder), probe.errorString());
+    return {};
+}
+
+void checkWritableFolder(const QString& folder, const QString& what)
+{
+    if (const QString problem = folderProblem(folder, what); !problem.isEmpty())
+        throw Error(problem);
 }
 
 QString StagedOutput::temporaryName(const QString& shapeName, const QString& suffix)

@@ -9,8 +9,10 @@ namespace cartolin {
 
 class FileSystem;
 
-// Throws Error unless folder is an existing folder in which a file can be created; what names it
-// in the message ("shape folder", "templates folder").
+// Why folder cannot take files, with the system's reason where it gives one; empty when it can.
+// what names it in the message ("shape folder", "folder for template files").
+QString folderProblem(const QString& folder, const QString& what);
+// Throws Error with the folder's problem, if it has one.
 void checkWritableFolder(const QString& folder, const QString& what);
 
 // The native form of a path, for the messages and the libraries that take one.

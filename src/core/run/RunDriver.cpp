@@ -13,37 +13,20 @@
 #include "core/output/ShapefileWriter.h"
 #include "core/wizard/Choices.h"
 
-#include <QDir>
-#include <QFileInfo>
-#include <QTemporaryFile>
 #include <exception>
 
 namespace cartolin {
 
 namespace {
 
-// Why a folder cannot take the run's files, or nothing when it can. Writing is tried for real
-// (a temporary file, removed at once), since permissions alone do not tell, e.g. on a read-only mount.
-QString folderProblem(const QString& folder, const QString& whatFor)
-{
-    const QFileInfo info(folder);
-    if (!info.exists())
-        return QStringLiteral("The folder for %1 '%2' does not exist.").arg(whatFor, folder);
-    if (!info.isDir())
-        return QStringLiteral("The folder for %1 '%2' is not a folder.").arg(whatFor, folder);
-    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".cartolin-probe-XXXXXX")));
-    if (!probe.open())
-        return QStringLiteral("The folder for %1 '%2' cannot be written: %3").arg(whatFor, folder, probe.errorString());
-    return {};
-}
-
 // Both folders are tested, so the user learns of both problems at once.
 bool foldersWritable(const RunInputs& inputs, FrontEnd& ui)
 {
     bool ready = true;
-    for (const auto& [folder, whatFor] : {std::pair{inputs.shapeFolder, QStringLiteral("shape files")},
-                                          std::pair{inputs.templatesFolder, QStringLiteral("template files")}}) {
-        const QString problem = folderProblem(folder, whatFor);
+    for (const auto& [folder, what] :
+         {std::pair{inputs.shapeFolder, QStringLiteral("folder for shape files")},
+          std::pair{inputs.templatesFolder, QStringLiteral("folder for template files")}}) {
+        const QString problem = folderProblem(folder, what);
         if (!problem.isEmpty()) {
             ui.inform(problem, applicationTitle());
             ready = false;

@@ -2,6 +2,7 @@
 
 #include "core/basics/ShapeKinds.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/StepChecks.h"
 #include "core/wizard/WizardQueries.h"
 #include "gui/ui/Dialogs.h"
 #include "gui/wizard/ComboBoxes.h"
@@ -32,22 +33,11 @@ void CampaignForm::load()
 bool CampaignForm::next()
 {
     const QString text = CampaignTypes_CB->currentText();
-    if (text == placeholder()) {
-        dialogs_.inform(this, QStringLiteral("Pick a campaign type for the shapefile"), applicationTitle());
+    const Checked<QString> campaignType = checkCampaignType(*choices_.Connection, text);
+    if (!accepts(campaignType.check))
         return false;
-    }
-    // A typed name must name a campaign type: without one there are no days and no abbreviation.
-    const auto abbreviation = campaignTypeAbbreviation(*choices_.Connection, text);
-    if (!abbreviation) {
-        dialogs_.inform(this,
-                        QStringLiteral("There is no campaign type named '%1' in the database. Pick a campaign type "
-                                       "from the list.")
-                            .arg(text),
-                        applicationTitle());
-        return false;
-    }
     choices_.CampaignTypeName = text;
-    choices_.CampaignTypeAbbrev = *abbreviation;
+    choices_.CampaignTypeAbbrev = campaignType.value;
     return true;
 }
 

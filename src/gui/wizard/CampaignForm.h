@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/wizard/StepChecks.h"
 #include "gui/wizard/WizardForm.h"
 
 class QComboBox;
@@ -17,7 +18,7 @@ class CampaignForm : public WizardForm {
     QComboBox* CampaignTypes_CB;
     QPushButton* Command1;
 
-    static QString placeholder() { return QStringLiteral("****Type of Campaign****"); }
+    static QString placeholder() { return campaignTypePlaceholder(); }
 
     void load() override;
     bool next() override;

@@ -2,6 +2,7 @@
 
 #include "core/basics/ShapeKinds.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/StepChecks.h"
 #include "core/wizard/WizardQueries.h"
 #include "gui/ui/Dialogs.h"
 #include "gui/wizard/TwoListPicker.h"
@@ -34,15 +35,11 @@ void DayForm::load()
 
 bool DayForm::next()
 {
-    const QList<QVariant> chosen = Frame1->chosenValues();
-    if (chosen.isEmpty()) {
-        dialogs_.inform(this, QStringLiteral("Pick the day(s) with the desired values for shapefile"),
-                        applicationTitle());
-        return false;
-    }
     QList<QDate> days;
-    for (const QVariant& value : chosen)
+    for (const QVariant& value : Frame1->chosenValues())
         days << value.toDate();
+    if (!accepts(checkDays(*choices_.Connection, choices_.CampaignTypeName, choices_.Promoters(1), days)))
+        return false;
     choices_.ShapeCount = static_cast<int>(days.size());
     choices_.Days.assign(days);
     choices_.ShapeNames = OneBasedList<QString>(choices_.ShapeCount);

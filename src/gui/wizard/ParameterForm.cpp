@@ -2,6 +2,7 @@
 
 #include "core/basics/ShapeKinds.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/StepChecks.h"
 #include "core/wizard/WizardQueries.h"
 #include "gui/ui/Dialogs.h"
 #include "gui/wizard/TwoListPicker.h"
@@ -28,30 +29,18 @@ void ParameterForm::load()
 
 bool ParameterForm::next()
 {
-    const QStringList chosen = Frame1->chosenTexts();
-    if (chosen.isEmpty()) {
-        dialogs_.inform(this, QStringLiteral("Pick the Parameter(s) to be designed in the Shapefile"),
-                        applicationTitle());
-        return false;
-    }
     // Every entry must lead back to one parameter before anything is written.
+    const Checked<QList<ChosenParameter>> chosen =
+        checkParameterEntries(*choices_.Connection, choices_.Promoters.toList(), Frame1->chosenTexts());
+    if (!accepts(chosen.check))
+        return false;
     QStringList names;
     QStringList ids;
-    for (const QString& entry : chosen) {
-        const auto parts = splitParameterEntry(entry);
-        const auto id = parts ? lookupParameterId(*choices_.Connection, parts->first, parts->second) : std::nullopt;
-        if (!id) {
-            dialogs_.inform(this,
-                            QStringLiteral("The entry '%1' does not name a parameter of the database, so no shape "
-                                           "can be made for it. Take it out of the chosen parameters.")
-                                .arg(entry),
-                            applicationTitle());
-            return false;
-        }
-        names << parts->first;
-        ids << *id;
+    for (const ChosenParameter& parameter : chosen.value) {
+        names << parameter.name;
+        ids << parameter.id;
     }
-    choices_.ShapeCount = static_cast<int>(chosen.size());
+    choices_.ShapeCount = static_cast<int>(chosen.value.size());
     choices_.ParameterNames.assign(names);
     choices_.ParameterIDs.assign(ids);
     choices_.ShapeNames = OneBasedList<QString>(choices_.ShapeCount);

@@ -2,6 +2,7 @@
 
 #include "core/basics/ShapeKinds.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/StepChecks.h"
 #include "core/wizard/WizardQueries.h"
 #include "gui/ui/Dialogs.h"
 #include "gui/wizard/TwoListPicker.h"
@@ -30,21 +31,14 @@ void PromoterForm::load()
 // Asked once for every selected entry, with the choice as it stands at that moment.
 bool PromoterForm::admitPromoter()
 {
-    if (choices_.ShapeKind == kindCampaign() && Frame2->List2->count() >= 1) {
-        dialogs_.inform(this, QStringLiteral("For Campaign Shapes, you must pick only one Promoter"),
-                        applicationTitle());
-        return false;
-    }
-    return true;
+    return accepts(checkPromoterJoins(choices_.ShapeKind, Frame2->List2->count()));
 }
 
 bool PromoterForm::next()
 {
     const QStringList chosen = Frame2->chosenTexts();
-    if (chosen.isEmpty()) {
-        dialogs_.inform(this, QStringLiteral("Pick a promoter"), applicationTitle());
+    if (!accepts(checkPromoters(*choices_.Connection, choices_.SystemName, chosen)))
         return false;
-    }
     choices_.PromoterCount = static_cast<int>(chosen.size());
     choices_.Promoters.assign(chosen);
     return true;

@@ -2,6 +2,7 @@
 
 #include "core/basics/ShapeKinds.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/StepChecks.h"
 #include "core/wizard/WizardQueries.h"
 #include "gui/ui/Dialogs.h"
 #include "gui/wizard/ComboBoxes.h"
@@ -32,10 +33,8 @@ void SystemForm::load()
 bool SystemForm::next()
 {
     const QString text = Systems_CB->currentText();
-    if (text == placeholder()) {
-        dialogs_.inform(this, QStringLiteral("Pick a system for the shapefile"), applicationTitle());
+    if (!accepts(checkSystem(text)))
         return false;
-    }
     choices_.SystemName = text;
     return true;
 }

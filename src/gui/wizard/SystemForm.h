@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/wizard/StepChecks.h"
 #include "gui/wizard/WizardForm.h"
 
 class QComboBox;
@@ -17,7 +18,7 @@ class SystemForm : public WizardForm {
     QComboBox* Systems_CB;
     QPushButton* OKButton;
 
-    static QString placeholder() { return QStringLiteral("*********System************"); }
+    static QString placeholder() { return systemPlaceholder(); }
 
     void load() override;
     bool next() override;

@@ -1,12 +1,11 @@
 #include "gui/wizard/TypeForm.h"
 
 #include "core/basics/ShapeKinds.h"
-#include "core/database/Backends.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/StepChecks.h"
 #include "gui/ui/Dialogs.h"
 #include "gui/ui/Pickers.h"
 
-#include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,17 +15,6 @@
 #include <QVBoxLayout>
 
 namespace cartolin {
-
-bool isValidDataSource(const QString& text)
-{
-    if (text.isEmpty())
-        return false;
-    if (isPostgresUri(text))
-        return true;
-    // Wildcards are not expanded: a text must name one file.
-    const QFileInfo info(text);
-    return info.isFile() && !info.isHidden();
-}
 
 TypeForm::TypeForm(Choices& choices, Dialogs& dialogs, const QString& defaultDataSource)
     : WizardForm(choices, dialogs, QStringLiteral("TypeForm"), QStringLiteral("Cartolin")),
@@ -74,11 +62,7 @@ void TypeForm::load()
 
 bool TypeForm::next()
 {
-    if (!isValidDataSource(Vessamo_DataSourceFile_TB->text())) {
-        dialogs_.inform(this, QStringLiteral("Select a Valid Data Source file"), applicationTitle());
-        return false;
-    }
-    return true;
+    return accepts(checkDataSource(Vessamo_DataSourceFile_TB->text()));
 }
 
 QString TypeForm::shapeKind() const

@@ -38,8 +38,4 @@ class TypeForm : public WizardForm {
     QString defaultDataSource_;
 };
 
-// True when the text names an ordinary file that a plain directory search finds (not a folder,
-// not a hidden file), or a PostgreSQL address.
-bool isValidDataSource(const QString& text);
-
 } // namespace cartolin

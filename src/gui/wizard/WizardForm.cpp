@@ -1,5 +1,10 @@
 #include "gui/wizard/WizardForm.h"
 
+#include "core/basics/ShapeKinds.h"
+#include "core/wizard/StepChecks.h"
+#include "gui/ui/Dialogs.h"
+#include "gui/wizard/RefusalMessages.h"
+
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -16,6 +21,14 @@ WizardForm::WizardForm(Choices& choices, Dialogs& dialogs, const QString& name, 
                    Qt::MSWindowsFixedSizeDialogHint);
     content_ = new QVBoxLayout(this);
     content_->setSizeConstraint(QLayout::SetFixedSize);
+}
+
+bool WizardForm::accepts(const StepCheck& check)
+{
+    if (check.accepted())
+        return true;
+    dialogs_.inform(this, refusalMessage(check, choices_), applicationTitle());
+    return false;
 }
 
 void WizardForm::addButtonRow(const QString& nextName, const QString& nextText, bool withBack)

@@ -9,6 +9,7 @@ namespace cartolin {
 
 struct Choices;
 class Dialogs;
+struct StepCheck;
 
 // What the six wizard windows share: the Choices they fill, the dialogs they ask through, and
 // the row of Next, Back and Close buttons. Where each button leads is the Wizard's business.
@@ -28,6 +29,8 @@ class WizardForm : public FormWindow {
     QPushButton* CancelButton = nullptr;
 
   protected:
+    // Shows the refusal's message over the window when the check refuses; true when it accepts.
+    bool accepts(const StepCheck& check);
     // Lays out the buttons under the window's content; the Next button takes the given name.
     void addButtonRow(const QString& nextName, const QString& nextText, bool withBack);
 

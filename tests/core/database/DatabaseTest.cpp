@@ -98,6 +98,30 @@ TEST_F(DatabaseOnFile, CountIsReadByPositionAndQuotedNamesAreStoredAndFoundAsThe
     EXPECT_TRUE(row.eof());
 }
 
+TEST_F(DatabaseOnFile, AScalarTellsNoRowFromANullField)
+{
+    insertPromoter(1, QStringLiteral("UMEK"));
+    db.execute({QStringLiteral("INSERT INTO Promotores (Promotor_ID, Nome) VALUES (?, ?)"),
+                {2, QVariant()},
+                QStringLiteral("adding a promoter without a name")});
+    const auto nameOf = [this](int id) {
+        return db.scalar(
+            {QStringLiteral("SELECT Nome FROM Promotores WHERE Promotor_ID = ?"), {id}, QStringLiteral("reading")});
+    };
+    EXPECT_EQ(nameOf(1), QVariant(QStringLiteral("UMEK")));
+    ASSERT_TRUE(nameOf(2).has_value());
+    EXPECT_FALSE(nameOf(2)->isValid());
+    EXPECT_EQ(nameOf(3), std::nullopt);
+    EXPECT_EQ(db.scalar({QStringLiteral("SELECT COUNT(*) FROM Promotores"), {}, QStringLiteral("counting")})
+                  .value_or(0)
+                  .toInt(),
+              2);
+    // A refused statement fails with its purpose, as execute() does.
+    EXPECT_TRUE(test::errorOf([this] {
+                    db.scalar({QStringLiteral("SELECT COUNT(*) FROM Nowhere"), {}, QStringLiteral("counting nothing")});
+                }).contains(QStringLiteral("counting nothing")));
+}
+
 TEST_F(DatabaseOnFile, ReadingPastTheEndOrAnUnknownColumnIsAnError)
 {
     insertPromoter(1, QStringLiteral("UMEK"));

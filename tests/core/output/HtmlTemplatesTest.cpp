@@ -6,6 +6,7 @@
 
 #include "RecordingFrontEnd.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <shapefil.h>
@@ -19,53 +20,14 @@ namespace {
 
 const QByteArray kMark = "<!-- MapServer Template -->\r\n";
 
+// The start of every header: the formatting script, the title and the table's opening, kept
+// byte for byte (CR LF, Windows-1252) in a golden file.
 QByteArray scriptBlockAndTitle()
 {
-    const char* const lines[] = {
-        "<script language=javascript>",
-        "",
-        "function FormatData(Data) { ",
-        "    var re, rplc; ",
-        "    re = /(\\d{4})(\\d{2})(\\d{2})/g;",
-        "    rplc = '$3' + '-' + '$2' + '-' + '$1';",
-        "    Data = Data.replace(re,rplc);",
-        "    return(Data);",
-        "}",
-        "",
-        "function FormatNumber(argvalue, addzero, decimaln) {",
-        "  var numOfDecimal = (decimaln == null) ? 2 : decimaln;",
-        "  var number = 1;",
-        "",
-        "  number = Math.pow(10, numOfDecimal);",
-        "",
-        "  argvalue = Math.round(parseFloat(argvalue) * number) / number;",
-        "  argvalue = '' + argvalue;",
-        "",
-        "  if (argvalue.indexOf('.') == 0)",
-        "    argvalue = '0' + argvalue;",
-        "",
-        "  if (addzero == true) {",
-        "    if (argvalue.indexOf('.') == -1)",
-        "      argvalue = argvalue + '.';",
-        "",
-        "    while ((argvalue.indexOf('.') + 1) > (argvalue.length - numOfDecimal))",
-        "      argvalue = argvalue + '0';",
-        "  }",
-        "",
-        "  return argvalue;",
-        "}",
-        "",
-        "</script>",
-    };
-    QByteArray text;
-    for (const char* line : lines)
-        text += QByteArray(line) + "\r\n";
-    text.chop(2);    // the block ends without a line break...
-    text += " \r\n"; // ...so the next line's blank follows "</script>"
-    text += "<BODY id='body'><h4><b><FONT face=Verdana size=3 style='FONT-VARIANT: small-caps'>An\xE1lises - "
-            "</FONT></b><b><FONT face=Verdana size=3>[map_pontos_metadata_descricao]</FONT>  </b></h4><p>\r\n";
-    text += "<table cellspacing=2>\r\n<tr bgcolor=#333399>\r\n";
-    return text;
+    QFile golden(QStringLiteral(CARTOLIN_TEST_DATA "/header-template-start.html"));
+    if (!golden.open(QIODevice::ReadOnly))
+        ADD_FAILURE() << "no golden file " << golden.fileName().toStdString();
+    return golden.readAll();
 }
 
 QByteArray unitHeading(const QByteArray& name, const QByteArray& unitInBrackets)

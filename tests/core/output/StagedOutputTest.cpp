@@ -281,3 +281,34 @@ TEST(RealFileSystem, ReportsTheSystemsReason)
 }
 
 } // namespace
+
+namespace {
+
+// The one folder probe of the run's check and of each shape's writing.
+TEST(FolderProblem, EachProblemIsNamedAndAWritableFolderKeepsNoProbe)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString file = dir.filePath(QStringLiteral("plain"));
+    writeText(file, "x");
+    const QString missing = dir.filePath(QStringLiteral("missing"));
+    EXPECT_EQ(folderProblem(QString(), QStringLiteral("shape folder")), QStringLiteral("No shape folder was given."));
+    EXPECT_EQ(folderProblem(missing, QStringLiteral("shape folder")),
+              QStringLiteral("The shape folder '%1' does not exist.").arg(nativePath(missing)));
+    EXPECT_EQ(folderProblem(file, QStringLiteral("shape folder")),
+              QStringLiteral("The shape folder '%1' is not a folder.").arg(nativePath(file)));
+    EXPECT_TRUE(errorOf([&] {
+                    checkWritableFolder(file, QStringLiteral("templates folder"));
+                }).contains(QStringLiteral("is not a folder")));
+
+    EXPECT_EQ(folderProblem(dir.path(), QStringLiteral("shape folder")), QString());
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("plain")});
+#ifdef Q_OS_LINUX
+    // No file can be made in /proc, not even by root: the system's reason follows.
+    const QString refused = folderProblem(QStringLiteral("/proc"), QStringLiteral("shape folder"));
+    const QString opening = QStringLiteral("The shape folder '/proc' cannot be written: ");
+    EXPECT_TRUE(refused.startsWith(opening) && refused.size() > opening.size()) << refused.toStdString();
+#endif
+}
+
+} // namespace

@@ -2,6 +2,7 @@
 
 #include "../TestDialogs.h"
 #include "../WindowDriving.h"
+#include "TestDatabases.h"
 
 #include "core/basics/ShapeKinds.h"
 #include "core/wizard/Choices.h"
@@ -10,6 +11,7 @@
 
 #include <QDate>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace cartolin::test {
@@ -72,16 +74,22 @@ TEST(PickerValues, AValueTravelsWithItsEntry)
     EXPECT_EQ(picker.chosenValues(), (QList<QVariant>{QDate(2024, 2, 13), QDate(2024, 1, 16)}));
 }
 
+// The promoter window over the four promoters of a system of the fixture database, whose Next
+// checks them against the system.
 class OnePromoterTest : public ::testing::Test {
   protected:
     PromoterForm& form(const QString& kind)
     {
+        choices.Connection = std::make_unique<Database>();
+        choices.Connection->open(makeSqliteFromScript(dir));
+        choices.SystemName = QStringLiteral("Ria de São Tomé");
         choices.ShapeKind = kind;
         promoters = std::make_unique<PromoterForm>(choices, dialogs);
         for (const char* name : {"GrisKamp", "PELVA", "TARVOSEL", "UMEK"})
             promoters->Frame2->addCandidate(QString::fromLatin1(name));
         return *promoters;
     }
+    QTemporaryDir dir;
     Choices choices;
     TestDialogs dialogs;
     std::unique_ptr<PromoterForm> promoters;
