@@ -65,6 +65,7 @@ TEST(ConvertCli, WrongUsageExitsWithTwo)
 
 TEST(ConvertCli, AccessFileIntoANewSqliteFileKeepsEveryRow)
 {
+    CARTOLIN_SKIP_WITHOUT_ACCESS_READER();
     QTemporaryDir dir;
     const QString target = dir.filePath(QStringLiteral("converted.sqlite"));
     const Outcome outcome = convert({fixtureMdb(), target});

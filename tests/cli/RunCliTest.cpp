@@ -261,6 +261,7 @@ TEST_F(RunCli, AFileThatCannotBeWrittenStopsTheRunWithTheReasonAndKeepsTheEarlie
 
 TEST_F(RunCli, WorkingCopyRefusesRegistrationBeforeTheRun)
 {
+    CARTOLIN_SKIP_WITHOUT_ACCESS_READER();
     QStringList args = parameterJob();
     args[args.indexOf(database)] = test::testDataPath(QStringLiteral("brinestore-small.mdb"));
     const Outcome refused = runCli(args + QStringList{QStringLiteral("--register"), QStringLiteral("yes")});

@@ -20,10 +20,12 @@ namespace cartolin::test {
 QStringList systemReasons(int errorNumber)
 {
     QStringList reasons{QString::fromLocal8Bit(std::strerror(errorNumber))};
+#ifndef _WIN32 // Windows' C library words its errors in English only
     if (const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr))) {
         reasons << QString::fromLocal8Bit(strerror_l(errorNumber, c));
         freelocale(c);
     }
+#endif
     return reasons;
 }
 

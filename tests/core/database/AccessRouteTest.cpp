@@ -30,10 +30,11 @@ TEST_P(AccessRouteChoice, FollowsTheDriversTheSystemHas)
     const RouteCase& c = GetParam();
     const AccessRoute route = chooseAccessRoute(c.path, c.qtDrivers, c.odbcDrivers, c.workingCopyBuilt);
     EXPECT_EQ(route.kind, c.kind);
-    if (c.kind == AccessRoute::Kind::Odbc)
+    if (c.kind == AccessRoute::Kind::Odbc) {
         EXPECT_EQ(route.odbcDriver, c.driverOrReason);
-    else if (c.kind == AccessRoute::Kind::None)
+    } else if (c.kind == AccessRoute::Kind::None) {
         EXPECT_TRUE(route.reason.contains(c.driverOrReason)) << route.reason.toStdString();
+    }
 }
 
 const QStringList kQt = {QStringLiteral("QSQLITE"), QStringLiteral("QODBC")};
@@ -56,7 +57,7 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"NoQtPluginWorkingCopy", "a.mdb", kQtWithoutOdbc, kSystem, true, AccessRoute::Kind::WorkingCopy, {}},
         RouteCase{"NoQtPluginNoCopy", "a.mdb", kQtWithoutOdbc, kSystem, false, AccessRoute::Kind::None,
                   "qsqlodbc"}),
-    [](const testing::TestParamInfo<RouteCase>& info) { return std::string(info.param.name); });
+    [](const testing::TestParamInfo<RouteCase>& routeCase) { return std::string(routeCase.param.name); });
 
 // This build's real route for the small Access fixture: the working copy where libmdb is built in;
 // elsewhere (Windows without an Access driver, as under Wine) a message that says why.

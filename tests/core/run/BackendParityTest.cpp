@@ -183,6 +183,7 @@ void expectSameFiles(const RunResult& expected, const RunResult& actual, const c
 
 TEST_F(BackendParity, EveryJobWritesTheSameFilesFromTheAccessFileAsFromSqlite)
 {
+    CARTOLIN_SKIP_WITHOUT_ACCESS_READER();
     for (const Job& job : jobs()) {
         const RunResult onSqlite = runJob(twin, job);
         ASSERT_EQ(onSqlite.outcome, RunOutcome::Completed)
@@ -226,6 +227,7 @@ TEST_F(BackendParity, RegistrationRecordsTheSameCatalogueOnPostgresAsOnSqlite)
 
 TEST_F(BackendParity, ConvertingTheAccessFileIntoSqliteKeepsEveryRow)
 {
+    CARTOLIN_SKIP_WITHOUT_ACCESS_READER();
     const QStringList expected = test::dumpTables(twin);
     EXPECT_EQ(test::dumpTables(access), expected);
     const QString fromAccess = dir.filePath(QStringLiteral("from-access.sqlite"));
@@ -235,6 +237,7 @@ TEST_F(BackendParity, ConvertingTheAccessFileIntoSqliteKeepsEveryRow)
 
 TEST_F(BackendParity, ConvertingAccessToSqliteToPostgresToSqliteKeepsEveryRow)
 {
+    CARTOLIN_SKIP_WITHOUT_ACCESS_READER();
     if (serverUri().isEmpty())
         GTEST_SKIP() << "CARTOLIN_TEST_PG_URI is not set: no PostgreSQL server to test against";
     const QStringList expected = test::dumpTables(twin);

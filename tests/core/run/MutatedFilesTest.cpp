@@ -293,6 +293,8 @@ class MutatedFiles : public ::testing::TestWithParam<bool> {};
 TEST_P(MutatedFiles, EndInCompleteShapesOrAClearError)
 {
     const bool access = GetParam();
+    if (access)
+        CARTOLIN_SKIP_WITHOUT_ACCESS_READER();
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const QString cleanPath = access ? test::testDataPath(QStringLiteral("brinestore-small.mdb"))

@@ -278,6 +278,7 @@ TEST_F(RunDriver, CoordinateKindIsReadBeforeEveryShape)
 
 TEST_F(RunDriver, WorkingCopyAnswersYesWithHowToConvert)
 {
+    CARTOLIN_SKIP_WITHOUT_ACCESS_READER();
     const QString access = test::testDataPath(QStringLiteral("brinestore-small.mdb"));
     QFile file(access);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));

@@ -120,6 +120,7 @@ TEST_F(WizardQueries, ListsInTheReadersOrder)
 
 TEST_F(WizardQueries, EveryBackendListsInTheSameOrder)
 {
+    CARTOLIN_SKIP_WITHOUT_ACCESS_READER();
     // The Access file and its SQL twin hold the same rows.
     Database access;
     access.open(test::testDataPath(QStringLiteral("brinestore-small.mdb")));

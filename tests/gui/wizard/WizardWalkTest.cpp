@@ -1,5 +1,6 @@
 // Whole walks through the real windows, from the first window to files on disk.
 
+#include "TestDatabases.h"
 #include "WizardTestSupport.h"
 
 #include "core/basics/ShapeKinds.h"
@@ -193,6 +194,7 @@ TEST_F(WizardTest, ParameterWalkWithSeveralPromotersRegistersTheShapes)
 // but the run's last message says why and how to make a file that can.
 TEST_F(WizardTest, AnAccessWorkingCopyIsNotOfferedRegistration)
 {
+    CARTOLIN_SKIP_WITHOUT_ACCESS_READER();
     const QString access = dir.filePath("brinestore.mdb");
     ASSERT_TRUE(QFile::copy(testDataPath("brinestore-small.mdb"), access));
     start(access);
