@@ -8,7 +8,7 @@
 #ifdef CARTOLIN_ACCESS_WORKING_COPY
 #define CARTOLIN_SKIP_WITHOUT_ACCESS_READER() static_cast<void>(0)
 #else
-#define CARTOLIN_SKIP_WITHOUT_ACCESS_READER()                                                                    \
+#define CARTOLIN_SKIP_WITHOUT_ACCESS_READER()                                                                          \
     GTEST_SKIP() << "this build reads Access files only through an Access ODBC driver"
 #endif
 

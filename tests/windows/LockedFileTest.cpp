@@ -27,11 +27,21 @@ class LockedFile : public ::testing::TestWithParam<const char*> {
   protected:
     QStringList job(const QString& parameter) const
     {
-        return {QStringLiteral("run"),           QStringLiteral("--database"),       database,
-                QStringLiteral("--kind"),        QStringLiteral("parameter"),        QStringLiteral("--system"),
-                QStringLiteral("Ria de São Tomé"), QStringLiteral("--promoter"),     QStringLiteral("TARVOSEL"),
-                QStringLiteral("--parameter"),   parameter,                          QStringLiteral("--shape-folder"),
-                shapes,                          QStringLiteral("--templates-folder"), templates};
+        return {QStringLiteral("run"),
+                QStringLiteral("--database"),
+                database,
+                QStringLiteral("--kind"),
+                QStringLiteral("parameter"),
+                QStringLiteral("--system"),
+                QStringLiteral("Ria de São Tomé"),
+                QStringLiteral("--promoter"),
+                QStringLiteral("TARVOSEL"),
+                QStringLiteral("--parameter"),
+                parameter,
+                QStringLiteral("--shape-folder"),
+                shapes,
+                QStringLiteral("--templates-folder"),
+                templates};
     }
 
     QTemporaryDir dir;
@@ -54,10 +64,11 @@ TEST_P(LockedFile, TheRunFailsWithTheSystemsReasonAndTheOldFilesStay)
     const QMap<QString, QByteArray> shapesBefore = contents(shapes);
     const QMap<QString, QByteArray> templatesBefore = contents(templates);
 
-    const QString locked = QDir(GetParam()[0] == 'T' ? templates : shapes).filePath(QString::fromLatin1(GetParam() + 1));
+    const QString locked =
+        QDir(GetParam()[0] == 'T' ? templates : shapes).filePath(QString::fromLatin1(GetParam() + 1));
     ASSERT_TRUE(QFile::exists(locked)) << locked.toStdString();
-    const HANDLE handle = CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(locked).utf16()),
-                                      GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+    const HANDLE handle = CreateFileW(reinterpret_cast<LPCWSTR>(QDir::toNativeSeparators(locked).utf16()), GENERIC_READ,
+                                      0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
     ASSERT_NE(handle, INVALID_HANDLE_VALUE);
     const test::CliOutcome second = test::runCli(job(QStringLiteral("PO4")) + QStringList{QStringLiteral("--quiet")});
     CloseHandle(handle);

@@ -49,7 +49,8 @@ TEST_F(SystemRegistry, ReadsStringValuesAndNothingElse)
     EXPECT_FALSE(GetKeyValue(*registry, RegistryRoot::CurrentUser, kKey, QStringLiteral("Number"), value));
     EXPECT_TRUE(value.isEmpty());
     EXPECT_FALSE(GetKeyValue(*registry, RegistryRoot::CurrentUser, kKey, QStringLiteral("Missing"), value));
-    EXPECT_FALSE(registry->readString(RegistryRoot::CurrentUser, kKey + QStringLiteral("\\None"), QStringLiteral("PATH")));
+    EXPECT_FALSE(
+        registry->readString(RegistryRoot::CurrentUser, kKey + QStringLiteral("\\None"), QStringLiteral("PATH")));
     // The machine's own key, read without asking for write access.
     EXPECT_TRUE(registry->readString(RegistryRoot::LocalMachine,
                                      QStringLiteral("SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion"),

@@ -81,11 +81,13 @@ AccessRoute chooseAccessRoute(const QString& path, const QStringList& qtDrivers,
         return {AccessRoute::Kind::WorkingCopy, {}, {}};
     const QString file = QDir::toNativeSeparators(path);
     if (!driver.isEmpty())
-        return {AccessRoute::Kind::None, {},
+        return {AccessRoute::Kind::None,
+                {},
                 QStringLiteral("The Access file '%1' cannot be opened: Qt's ODBC driver (sqldrivers/qsqlodbc) is "
                                "missing beside the program.")
                     .arg(file)};
-    return {AccessRoute::Kind::None, {},
+    return {AccessRoute::Kind::None,
+            {},
             QStringLiteral("The Access file '%1' cannot be opened: this computer has no Access ODBC driver. The "
                            "Microsoft Access Database Engine installs one; or convert the file to SQLite with "
                            "'cartolin-cli convert' where it can be read.")

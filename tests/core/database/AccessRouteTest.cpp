@@ -47,16 +47,30 @@ INSTANTIATE_TEST_SUITE_P(
         RouteCase{"AccessEngine", "a.accdb", kQt, kSystem, false, AccessRoute::Kind::Odbc, kAccessDriver},
         RouteCase{"EngineBeforeWorkingCopy", "a.mdb", kQt, kSystem, true, AccessRoute::Kind::Odbc, kAccessDriver},
         RouteCase{"JetForMdb", "a.MDB", kQt, {kJetDriver}, false, AccessRoute::Kind::Odbc, kJetDriver},
-        RouteCase{"JetCannotReadAccdb", "a.accdb", kQt, {kJetDriver}, false, AccessRoute::Kind::None,
+        RouteCase{"JetCannotReadAccdb",
+                  "a.accdb",
+                  kQt,
+                  {kJetDriver},
+                  false,
+                  AccessRoute::Kind::None,
                   "no Access ODBC driver"},
-        RouteCase{"DriverNamesInAnyCase", "a.mdb", kQt, {kAccessDriver.toUpper()}, false, AccessRoute::Kind::Odbc,
+        RouteCase{"DriverNamesInAnyCase",
+                  "a.mdb",
+                  kQt,
+                  {kAccessDriver.toUpper()},
+                  false,
+                  AccessRoute::Kind::Odbc,
                   kAccessDriver},
         RouteCase{"NoSystemDriverWorkingCopy", "a.mdb", kQt, {}, true, AccessRoute::Kind::WorkingCopy, {}},
-        RouteCase{"NoSystemDriverNoCopy", "C:/data/a.mdb", kQt, {QStringLiteral("SQL Server")}, false,
-                  AccessRoute::Kind::None, "no Access ODBC driver"},
+        RouteCase{"NoSystemDriverNoCopy",
+                  "C:/data/a.mdb",
+                  kQt,
+                  {QStringLiteral("SQL Server")},
+                  false,
+                  AccessRoute::Kind::None,
+                  "no Access ODBC driver"},
         RouteCase{"NoQtPluginWorkingCopy", "a.mdb", kQtWithoutOdbc, kSystem, true, AccessRoute::Kind::WorkingCopy, {}},
-        RouteCase{"NoQtPluginNoCopy", "a.mdb", kQtWithoutOdbc, kSystem, false, AccessRoute::Kind::None,
-                  "qsqlodbc"}),
+        RouteCase{"NoQtPluginNoCopy", "a.mdb", kQtWithoutOdbc, kSystem, false, AccessRoute::Kind::None, "qsqlodbc"}),
     [](const testing::TestParamInfo<RouteCase>& routeCase) { return std::string(routeCase.param.name); });
 
 // This build's real route for the small Access fixture: the working copy where libmdb is built in;
@@ -65,14 +79,13 @@ TEST(AccessRoute, TheFixtureOpensOrTheRefusalSaysWhy)
 {
     Database database;
     const QString path = test::testDataPath(QStringLiteral("brinestore-small.mdb"));
-    const AccessRoute route =
-        chooseAccessRoute(path, QSqlDatabase::drivers(), installedOdbcDrivers(),
+    const AccessRoute route = chooseAccessRoute(path, QSqlDatabase::drivers(), installedOdbcDrivers(),
 #ifdef CARTOLIN_ACCESS_WORKING_COPY
-                          true
+                                                true
 #else
-                          false
+                                                false
 #endif
-        );
+    );
     if (route.kind == AccessRoute::Kind::None) {
         try {
             database.open(path);
