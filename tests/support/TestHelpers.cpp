@@ -15,11 +15,52 @@
 #include <gtest/gtest.h>
 #include <locale.h>
 
+#ifdef _WIN32
+#include <map>
+#include <vector>
+#include <windows.h>
+#endif
+
 namespace cartolin::test {
+
+#ifdef _WIN32
+namespace {
+// Windows words its own file errors (FormatMessage); these are the ones the C library's numbers
+// stand for, as its own mapping has them.
+QStringList windowsWordings(int errorNumber)
+{
+    static const std::map<int, std::vector<DWORD>> codes = {
+        {ENOENT, {ERROR_FILE_NOT_FOUND, ERROR_PATH_NOT_FOUND}},
+        {ENOSPC, {ERROR_DISK_FULL, ERROR_HANDLE_DISK_FULL}},
+        {EACCES, {ERROR_ACCESS_DENIED, ERROR_SHARING_VIOLATION, ERROR_LOCK_VIOLATION}},
+        {EFBIG, {ERROR_FILE_TOO_LARGE}}};
+    QStringList wordings;
+    const auto found = codes.find(errorNumber);
+    if (found == codes.end())
+        return wordings;
+    for (const DWORD code : found->second) {
+        wchar_t* text = nullptr;
+        const DWORD length =
+            FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, 0, reinterpret_cast<LPWSTR>(&text), 0, nullptr);
+        QString wording = QString::fromWCharArray(text, static_cast<qsizetype>(length)).trimmed();
+        LocalFree(text);
+        if (wording.endsWith(QLatin1Char('.')))
+            wording.chop(1);
+        if (!wording.isEmpty())
+            wordings << wording;
+    }
+    return wordings;
+}
+} // namespace
+#endif
 
 QStringList systemReasons(int errorNumber)
 {
     QStringList reasons{QString::fromLocal8Bit(std::strerror(errorNumber))};
+#ifdef _WIN32
+    reasons << windowsWordings(errorNumber);
+#endif
 #ifndef _WIN32 // Windows' C library words its errors in English only
     if (const locale_t c = newlocale(LC_ALL_MASK, "C", locale_t(nullptr))) {
         reasons << QString::fromLocal8Bit(strerror_l(errorNumber, c));

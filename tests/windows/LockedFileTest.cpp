@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QMap>
 #include <QTemporaryDir>
+#include <cerrno>
 #include <gtest/gtest.h>
 #include <windows.h>
 
@@ -75,7 +76,7 @@ TEST_P(LockedFile, TheRunFailsWithTheSystemsReasonAndTheOldFilesStay)
 
     EXPECT_EQ(second.exitCode, 1) << second.err.toStdString();
     EXPECT_TRUE(second.out.isEmpty()) << second.out.toStdString();
-    EXPECT_TRUE(second.err.contains(QStringLiteral("used by another process"))) << second.err.toStdString();
+    EXPECT_TRUE(test::quotesSystemReason(second.err, EACCES)) << second.err.toStdString(); // a sharing violation
     EXPECT_EQ(contents(shapes), shapesBefore);
     EXPECT_EQ(contents(templates), templatesBefore);
 

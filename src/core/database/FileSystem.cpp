@@ -43,6 +43,9 @@ QString windowsReason(DWORD code)
     QString reason = length > 0 ? QString::fromWCharArray(text, static_cast<qsizetype>(length)).trimmed()
                                 : QStringLiteral("Windows error %1").arg(code);
     LocalFree(text);
+    // A sentence's full stop, which the messages that quote the reason do not want.
+    if (reason.endsWith(QLatin1Char('.')))
+        reason.chop(1);
     return reason;
 }
 #endif

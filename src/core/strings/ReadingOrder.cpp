@@ -11,6 +11,28 @@ namespace cartolin {
 // then accents, then case; digits not read as numbers.
 ReadingOrder::ReadingOrder() : collator_(QLocale(QLocale::Portuguese, QLocale::Portugal)) {}
 
+namespace {
+
+// The micro sign of units ("µg/l") is the Greek letter mu, as Unicode decomposes it. Some
+// collators (Windows' as Wine has it) sort the sign among the symbols, before every letter.
+QString withMu(const QString& text)
+{
+    constexpr char16_t kMicroSign = u'\u00B5';
+    constexpr char16_t kGreekMu = u'\u03BC';
+    if (!text.contains(QChar(kMicroSign)))
+        return text;
+    QString folded = text;
+    folded.replace(QChar(kMicroSign), QChar(kGreekMu));
+    return folded;
+}
+
+} // namespace
+
+int ReadingOrder::compare(const QString& a, const QString& b) const
+{
+    return collator_.compare(withMu(a), withMu(b));
+}
+
 void sortForReaders(QStringList& texts)
 {
     std::stable_sort(texts.begin(), texts.end(), ReadingOrder());

@@ -14,7 +14,7 @@ class ReadingOrder {
   public:
     ReadingOrder();
     // Less than 0, 0 or more than 0 as a comes before, with or after b.
-    int compare(const QString& a, const QString& b) const { return collator_.compare(a, b); }
+    int compare(const QString& a, const QString& b) const;
     bool operator()(const QString& a, const QString& b) const { return compare(a, b) < 0; }
 
   private:

@@ -91,9 +91,12 @@ TEST_F(StagedOutputTest, LeftoversOfTheShapeGoAndNothingElseIsTouched)
     const QStringList leftovers{"PO4~shp", "PO4~dbf", "PO4#shx", ".PO4-0123456789abcdef.dbf",
                                 ".PO4-fedcba9876543210.shp"};
     const QStringList templateLeftovers{"PO4~Header.html", "PO4#body.html"};
-    const QStringList others{
-        "PO4~shp.bak", "PO5~shp",  "xPO4~shp", "PO4~shpx", "PO4~~shp", ".PO4-01234567.dbf", ".PO5-0123456789abcdef.dbf",
-        "po4~SHP",     "notes.txt"};
+    QStringList others{
+        "PO4~shp.bak", "PO5~shp", "xPO4~shp", "PO4~shpx", "PO4~~shp", ".PO4-01234567.dbf", ".PO5-0123456789abcdef.dbf",
+        "notes.txt"};
+#ifndef Q_OS_WIN // Windows' names ignore case: there this is PO4~shp, a leftover.
+    others << "po4~SHP";
+#endif
     const QStringList templateOthers{"PO4~Header.html.old", "PO4~body.htm", "index.html"};
     for (const QString& file : leftovers + others)
         writeText(QDir(shapes.path()).filePath(file), file.toUtf8());

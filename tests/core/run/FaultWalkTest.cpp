@@ -214,7 +214,9 @@ TEST_F(FaultWalk, EveryFailingStepLeavesTheOldSetOrTheWholeNewOneAndSaysWhy)
             EXPECT_EQ(shown(after), shown(oldFiles));
             EXPECT_TRUE(ui.questions.isEmpty());
             EXPECT_FALSE(message.contains(QStringLiteral("created with success")));
-            EXPECT_TRUE(message.contains(shapes) || message.contains(templates)) << "names the file";
+            EXPECT_TRUE(message.contains(QDir::toNativeSeparators(shapes)) ||
+                        message.contains(QDir::toNativeSeparators(templates)))
+                << "names the file";
             EXPECT_EQ(shown(catalogue()), shown(catalogueBefore));
         } else {
             EXPECT_EQ(shown(after), shown(newFiles));
