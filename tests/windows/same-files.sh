@@ -9,7 +9,8 @@ windows=$(realpath "$2")
 sample=$(realpath "$3")
 runner=$(realpath "$(dirname "$0")/../../scripts/wine-run.sh")
 work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+[ -n "${KEEP:-}" ] && echo "same-files: working in $work"
+trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
 job() { # WHERE CLI...: both jobs, with folders named relative to WHERE, as a user would type them
   local where=$1
@@ -31,8 +32,8 @@ campaign_type=$("$linux" list campaign-types --database "$sample" --promoter "$p
 mapfile -t days < <("$linux" list days --database "$sample" --promoter "$promoter" --campaign-type "$campaign_type" | head -n 2)
 mapfile -t parameters < <("$linux" list parameters --database "$sample" --system "$system" --promoter "$promoter" | cut -f 1 | head -n 2)
 
-job "$work/linux" "$linux" >"$work/linux.out"
-job "$work/windows" "$runner" "$windows" >"$work/windows.out"
+job "$work/linux" "$linux" >"$work/linux.out" 2>"$work/linux.err"
+job "$work/windows" "$runner" "$windows" >"$work/windows.out" 2>"$work/windows.err"
 
 status=0
 files=$(cd "$work/linux" && find Shapes Templates -type f | sort)
@@ -47,8 +48,11 @@ for f in $files; do
     status=1
   fi
 done
-# The catalogue rows each build recorded, and what each printed.
-catalogue() { sqlite3 "$1/db.sqlite" "SELECT * FROM Shapes ORDER BY 1; SELECT * FROM Params_Shapes ORDER BY 1, 2; SELECT * FROM ShapesCampanhas ORDER BY 1, 2;"; }
+# The catalogue rows each build recorded (but the time each was recorded), and what each printed.
+catalogue() {
+  sqlite3 "$1/db.sqlite" "SELECT Shape_ID, NomeShape, TipoShape_ID, Sistema_ID FROM Shapes ORDER BY 1;
+    SELECT * FROM Params_Shapes ORDER BY 1, 2; SELECT * FROM ShapesCampanhas ORDER BY 1, 2;"
+}
 if [ "$(catalogue "$work/linux")" != "$(catalogue "$work/windows")" ]; then
   echo "same-files: the catalogues differ" >&2
   status=1
@@ -57,5 +61,6 @@ if ! diff <(tr -d '\r' <"$work/linux.out") <(tr -d '\r' <"$work/windows.out") >&
   echo "same-files: the reports differ" >&2
   status=1
 fi
-echo "same-files: $(echo "$files" | wc -l) files compared ($system, $promoter, days ${days[*]}, parameters ${parameters[*]})"
+[ "$(catalogue "$work/linux" | wc -l)" -ge 4 ] || { echo "same-files: the catalogue recorded too little" >&2; status=1; }
+echo "same-files: $(echo "$files" | wc -l) files and the catalogue compared ($system, $promoter, days ${days[*]}, parameters ${parameters[*]})"
 exit $status
