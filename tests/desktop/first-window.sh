@@ -34,20 +34,29 @@ HOME=$work "$@" >"$work/program.log" 2>&1 &
 program=$!
 
 window=""
+shot=no
 end=$((SECONDS + ${CARTOLIN_WINDOW_WAIT:-120}))
 while [ $SECONDS -lt $end ] && kill -0 "$program" 2>/dev/null; do
   window=$(xdotool search --onlyvisible --name '^Cartolin$' 2>/dev/null | tail -n 1 || true)
-  [ -n "$window" ] && break
+  if [ -n "$window" ]; then
+    # Let it finish drawing; a window that goes meanwhile (a splash) is looked for again.
+    sleep 2
+    window=$(xdotool search --onlyvisible --name '^Cartolin$' 2>/dev/null | tail -n 1 || true)
+    if [ -n "$window" ] && import -window "$window" "$out" 2>/dev/null; then
+      shot=yes
+      break
+    fi
+  fi
   sleep 0.5
 done
-if [ -z "$window" ]; then
-  echo "first-window: no window 'Cartolin' appeared; the program said:" >&2
+if [ $shot = no ]; then
+  echo "first-window: no window 'Cartolin' appeared on $DISPLAY; windows there:" >&2
+  for w in $(xdotool search --name . 2>/dev/null); do echo "  $w '$(xdotool getwindowname "$w")'" >&2; done
+  echo "first-window: the program said:" >&2
   cat "$work/program.log" >&2
   exit 1
 fi
-sleep 2 # let it finish drawing
 eval "$(xdotool getwindowgeometry --shell "$window")"
-import -window "$window" "$out"
 colours=$(convert "$out" -format '%k' info:)
 echo "first-window: 'Cartolin' is ${WIDTH}x${HEIGHT} at ${X},${Y}, drawn in $colours colours ($out)"
 if [ "$WIDTH" -lt 200 ] || [ "$HEIGHT" -lt 100 ] || [ "$colours" -lt 8 ]; then
