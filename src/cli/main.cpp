@@ -4,8 +4,9 @@
 #include "core/basics/Error.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
-#include <QTextStream>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -36,9 +37,20 @@ Exit status: 0 done, 1 the work failed or stopped with a message, 2 wrong usage.
 
 } // namespace
 
+void cartolin::cli::printText(std::FILE* stream, const QString& text)
+{
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
 void cartolin::cli::printError(const QString& message)
 {
-    QTextStream(stderr) << "cartolin-cli: " << message << Qt::endl;
+    printText(stderr, QStringLiteral("cartolin-cli: ") + message + u'\n');
+}
+
+QString cartolin::cli::shownPath(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
 namespace {

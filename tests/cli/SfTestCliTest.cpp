@@ -9,7 +9,7 @@
 
 namespace {
 
-// The report is compared as bytes: the command must print UTF-8 exactly.
+// The report is compared as bytes: the command must print UTF-8 exactly (with the system's line ends).
 struct Outcome {
     int exitCode = -1;
     QByteArray out;
@@ -19,7 +19,8 @@ struct Outcome {
 Outcome runCli(const QStringList& args)
 {
     const cartolin::test::CliOutcome outcome = cartolin::test::runCli(args);
-    return {outcome.exitCode, outcome.rawOut, outcome.rawErr};
+    return {outcome.exitCode, cartolin::test::withLineFeeds(outcome.rawOut),
+            cartolin::test::withLineFeeds(outcome.rawErr)};
 }
 
 QStringList sfTest(const QString& hay, const QString& needle, const QString& newNeedle, const QString& number)
