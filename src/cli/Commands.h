@@ -1,7 +1,8 @@
 #pragma once
 
+#include "cli/ProgressLine.h"
+
 #include <QStringList>
-#include <cstdio>
 
 // The subcommands of cartolin-cli. Each takes the arguments after its name and returns the exit
 // status: 0 done, 1 the work failed or ended with a message already shown. Wrong usage is thrown as
@@ -14,10 +15,6 @@ int run(const QStringList& args);
 int list(const QStringList& args);
 int convert(const QStringList& args);
 int preview(const QStringList& args);
-
-// Writes text meant for a person (messages, lists, reports) in the system's 8-bit code page, as
-// console programs do on Windows (UTF-8 on Linux); the C library ends its lines as the system does.
-void printText(std::FILE* stream, const QString& text);
 
 // A one-line error on stderr, "cartolin-cli: " first.
 void printError(const QString& message);

@@ -37,12 +37,6 @@ Exit status: 0 done, 1 the work failed or stopped with a message, 2 wrong usage.
 
 } // namespace
 
-void cartolin::cli::printText(std::FILE* stream, const QString& text)
-{
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
-}
-
 void cartolin::cli::printError(const QString& message)
 {
     printText(stderr, QStringLiteral("cartolin-cli: ") + message + u'\n');
