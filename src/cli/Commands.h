@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/ProgressLine.h"
+
 #include <QStringList>
 
 // The subcommands of cartolin-cli. Each takes the arguments after its name and returns the exit
@@ -16,5 +18,8 @@ int preview(const QStringList& args);
 
 // A one-line error on stderr, "cartolin-cli: " first.
 void printError(const QString& message);
+
+// A file or folder as the system writes it (backslashes on Windows), made absolute.
+QString shownPath(const QString& path);
 
 } // namespace cartolin::cli

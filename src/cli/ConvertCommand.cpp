@@ -6,7 +6,6 @@
 #include "core/database/DatabaseCopy.h"
 #include "core/database/PostgresConnection.h"
 
-#include <QTextStream>
 #include <cstdio>
 
 namespace cartolin::cli {
@@ -21,17 +20,17 @@ tables of the target's kind, in one transaction.
   TARGET  a new SQLite file (an existing file is refused), or a postgresql:// URI naming an
           empty database (one that holds Brinestore tables is refused)
 A PostgreSQL URI is postgresql://USER@HOST:PORT/DBNAME; the password comes from PGPASSWORD or
-the password file (~/.pgpass), or from the URI (postgresql://USER:PASSWORD@...).
+the password file ()" CARTOLIN_PGPASS_FILE R"(), or from the URI (postgresql://USER:PASSWORD@...).
 --quiet leaves out the progress line (shown only when stderr is a terminal).
 Exit status: 0 done, 1 the copy failed (the target is left as it was), 2 wrong usage.
 )";
 
 const QString kCommand = QStringLiteral("convert");
 
-// How a database is named in messages: a URI without its password.
+// How a database is named in messages: a URI without its password, a file as the system writes it.
 QString shown(const QString& source)
 {
-    return redactUri(source);
+    return isPostgresUri(source) ? redactUri(source) : shownPath(source);
 }
 
 } // namespace
@@ -63,8 +62,7 @@ int convert(const QStringList& args)
                       : phase);
     });
     progress.clear();
-    QTextStream(stdout) << "Copied " << rows << " rows from " << shown(source) << " into " << shown(target) << "."
-                        << Qt::endl;
+    printText(stdout, QStringLiteral("Copied %1 rows from %2 into %3.\n").arg(rows).arg(shown(source), shown(target)));
     return 0;
 }
 

@@ -6,7 +6,6 @@
 #include "core/database/Schema.h"
 #include "core/wizard/WizardQueries.h"
 
-#include <QTextStream>
 #include <cstdio>
 
 namespace cartolin::cli {
@@ -125,10 +124,10 @@ int list(const QStringList& args)
     Database db;
     db.open(source);
     const QStringList lines = entries(what, options, db);
-    QTextStream out(stdout);
+    QString text;
     for (const QString& line : lines)
-        out << line << '\n';
-    out.flush();
+        text += line + u'\n';
+    printText(stdout, text);
     return 0;
 }
 

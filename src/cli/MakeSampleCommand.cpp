@@ -4,7 +4,6 @@
 #include "core/database/Database.h"
 #include "core/database/SampleDatabase.h"
 
-#include <QTextStream>
 #include <cstdio>
 
 // cartolin-cli make-sample: writes the sample Brinestore database (SQLite).
@@ -75,12 +74,11 @@ int makeSample(const QStringList& args)
     const qint64 samples = countRows(db, QStringLiteral("Amostras"));
     const qint64 analyses = countRows(db, QStringLiteral("Analises"));
     db.close();
-    QTextStream(stdout) << QStringLiteral("Made the sample database %1 (scale %2): %3 samples and %4 analyses.")
-                               .arg(path)
-                               .arg(scale)
-                               .arg(samples)
-                               .arg(analyses)
-                        << Qt::endl;
+    printText(stdout, QStringLiteral("Made the sample database %1 (scale %2): %3 samples and %4 analyses.\n")
+                          .arg(path)
+                          .arg(scale)
+                          .arg(samples)
+                          .arg(analyses));
     return 0;
 }
 

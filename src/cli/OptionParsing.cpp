@@ -98,10 +98,12 @@ void warnOfPasswordsIn(const QStringList& sources, const QString& where)
 {
     for (const QString& source : sources) {
         if (uriHoldsPassword(source)) {
-            printError(QStringLiteral("warning: the password written in %1 can be read by other users of this machine "
-                                      "(in the list of processes); give it in PGPASSWORD or in the password file "
-                                      "~/.pgpass instead")
-                           .arg(where));
+            printError(
+                QStringLiteral(
+                    "warning: the password written in %1 can be read by other users of this machine "
+                    "(in the list of processes); give it in PGPASSWORD or in the password file " CARTOLIN_PGPASS_FILE
+                    " instead")
+                    .arg(where));
             return;
         }
     }

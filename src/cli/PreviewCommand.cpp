@@ -8,7 +8,6 @@
 
 #include <QImageWriter>
 #include <QRegularExpression>
-#include <QTextStream>
 #include <cstdio>
 
 // cartolin-cli preview: the picture the desktop program's preview window shows, as a PNG file.
@@ -73,8 +72,9 @@ int preview(const QStringList& args)
     QImageWriter writer(png, "png");
     if (!writer.write(preview::renderPreview(shape, size)))
         throw Error(QStringLiteral("could not write '%1': %2").arg(png, writer.errorString()));
-    QTextStream(stdout) << "Drew " << shape.points.size() << " point(s) of '" << shape.name << "' by " << shape.field
-                        << " into '" << png << "'." << Qt::endl;
+    printText(stdout, QStringLiteral("Drew %1 point(s) of '%2' by %3 into '%4'.\n")
+                          .arg(shape.points.size())
+                          .arg(shape.name, shape.field, png));
     return 0;
 }
 

@@ -23,6 +23,12 @@ HANDLE consoleOf(std::FILE* stream)
     return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
 }
 
+bool isConsole(HANDLE handle)
+{
+    DWORD mode = 0;
+    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
+}
+
 // A console that understands the escape sequences the line is drawn with (Windows 10 and later,
 // once asked to).
 bool drawsInPlace(std::FILE* stream)
@@ -62,6 +68,22 @@ int terminalColumns(std::FILE* stream)
 
 } // namespace
 
+void printText(std::FILE* stream, const QString& text)
+{
+#ifdef _WIN32
+    const HANDLE handle = consoleOf(stream);
+    if (isConsole(handle)) {
+        std::fflush(stream); // what the C library still holds comes first
+        DWORD written = 0;
+        if (WriteConsoleW(handle, reinterpret_cast<const wchar_t*>(text.utf16()), static_cast<DWORD>(text.size()),
+                          &written, nullptr))
+            return;
+    }
+#endif
+    std::fputs(text.toLocal8Bit().constData(), stream);
+    std::fflush(stream);
+}
+
 ProgressLine::ProgressLine(std::FILE* stream, bool wanted) : stream_(stream), enabled_(wanted && drawsInPlace(stream))
 {
 }
@@ -79,8 +101,7 @@ void ProgressLine::show(const QString& text)
     // One column short of the width: a full line would move the cursor to the next one.
     const QString line = text.left(std::max(terminalColumns(stream_) - 1, 0));
     // Carriage return, the line, then erase what an earlier, longer line left.
-    std::fputs(("\r" + line.toLocal8Bit() + "\033[K").constData(), stream_);
-    std::fflush(stream_);
+    printText(stream_, u'\r' + line + QStringLiteral("\033[K"));
     shown_ = true;
 }
 

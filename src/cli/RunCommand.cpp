@@ -11,7 +11,6 @@
 #include "core/wizard/StepChecks.h"
 
 #include <QFileInfo>
-#include <QTextStream>
 
 #include <cstdio>
 
@@ -209,9 +208,8 @@ int run(const QStringList& args)
     if (outcome != RunOutcome::Completed)
         return 1;
     if (!request.terminal.quiet)
-        QTextStream(stderr) << "Shapefiles in '" << QFileInfo(request.inputs.shapeFolder).absoluteFilePath()
-                            << "', HTML templates in '" << QFileInfo(request.inputs.templatesFolder).absoluteFilePath()
-                            << "'." << Qt::endl;
+        printText(stderr, QStringLiteral("Shapefiles in '%1', HTML templates in '%2'.\n")
+                              .arg(shownPath(request.inputs.shapeFolder), shownPath(request.inputs.templatesFolder)));
     return 0;
 }
 

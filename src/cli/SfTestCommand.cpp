@@ -11,6 +11,13 @@
 
 namespace {
 
+// stdout is in text mode: Windows' C library ends each line with CR LF.
+#ifdef _WIN32
+#define SF_TEST_LINE_END "a carriage return and a line feed"
+#else
+#define SF_TEST_LINE_END "a line feed"
+#endif
+
 const char* const kSfTestUsage = R"(Usage: cartolin-cli sf-test HAYSTACK NEEDLE NEWNEEDLE NUMBER
 
 Shows what the string functions make of four inputs: the four inputs, then the results of
@@ -23,7 +30,7 @@ Give an empty input as "". Every argument is taken as it stands, even one that b
 Options:
   -h, --help  show this help (only as the sole argument)
 
-The report is written in UTF-8, lines ended by a line feed.
+The report is written in UTF-8, lines ended by )" SF_TEST_LINE_END R"(.
 Exit status: 0 done, 2 wrong usage.
 )";
 

@@ -76,8 +76,7 @@ void TerminalFrontEnd::drawProgress()
 void TerminalFrontEnd::writeLine(std::FILE* stream, const QString& text)
 {
     progress_.clear();
-    std::fputs((text.toLocal8Bit() + '\n').constData(), stream);
-    std::fflush(stream);
+    printText(stream, text + u'\n');
 }
 
 void TerminalFrontEnd::inform(const QString& text, const QString&)
@@ -129,8 +128,7 @@ bool TerminalFrontEnd::readYesNo(const QString& question)
 {
     progress_.clear();
     for (;;) {
-        std::fputs((question.toLocal8Bit() + " [y/n] ").constData(), err_);
-        std::fflush(err_);
+        printText(err_, question + QStringLiteral(" [y/n] "));
         char buffer[256];
         if (!std::fgets(buffer, sizeof buffer, in_)) {
             // No one to answer: the safe answer, which changes nothing.

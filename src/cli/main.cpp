@@ -4,8 +4,9 @@
 #include "core/basics/Error.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
 #include <QGuiApplication>
-#include <QTextStream>
 #include <cstdio>
 #include <cstring>
 #include <exception>
@@ -38,7 +39,12 @@ Exit status: 0 done, 1 the work failed or stopped with a message, 2 wrong usage.
 
 void cartolin::cli::printError(const QString& message)
 {
-    QTextStream(stderr) << "cartolin-cli: " << message << Qt::endl;
+    printText(stderr, QStringLiteral("cartolin-cli: ") + message + u'\n');
+}
+
+QString cartolin::cli::shownPath(const QString& path)
+{
+    return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath());
 }
 
 namespace {

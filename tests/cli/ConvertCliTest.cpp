@@ -7,6 +7,7 @@
 #include "core/database/PostgresAdmin.h"
 #include "core/database/Schema.h"
 
+#include <QDir>
 #include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
@@ -92,7 +93,7 @@ TEST(ConvertCli, AnExistingTargetFileIsRefusedAndLeftAlone)
     }
     const Outcome outcome = convert({fixtureMdb(), target});
     EXPECT_EQ(outcome.exitCode, 1);
-    EXPECT_TRUE(outcome.err.contains(target)) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.err.contains(QDir::toNativeSeparators(target))) << outcome.err.toStdString();
     EXPECT_TRUE(outcome.err.contains(QStringLiteral("exists"))) << outcome.err.toStdString();
     QFile file(target);
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
@@ -112,7 +113,7 @@ TEST(ConvertCli, ASourceThatIsNotABrinestoreDatabaseFailsWithoutLeavingATarget)
     const Outcome outcome = convert({notes, target});
     EXPECT_EQ(outcome.exitCode, 1);
     EXPECT_TRUE(outcome.err.startsWith(QStringLiteral("cartolin-cli: "))) << outcome.err.toStdString();
-    EXPECT_TRUE(outcome.err.contains(notes)) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.err.contains(QDir::toNativeSeparators(notes))) << outcome.err.toStdString();
     EXPECT_EQ(outcome.err.count(QLatin1Char('\n')), 1) << outcome.err.toStdString();
     EXPECT_FALSE(QFile::exists(target));
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{QStringLiteral("notes.mdb")});

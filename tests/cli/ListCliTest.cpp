@@ -3,20 +3,16 @@
 #include "TestHelpers.h"
 
 #include "core/database/Database.h"
+#include "core/database/PostgresConnection.h"
 #include "core/wizard/WizardQueries.h"
 
-#include <QProcess>
 #include <gtest/gtest.h>
 
 using namespace cartolin;
 
 namespace {
 
-struct Listing {
-    int exitCode = -1;
-    QString out;
-    QString err;
-};
+using Listing = test::CliOutcome;
 
 class ListCli : public ::testing::Test {
   protected:
@@ -24,12 +20,7 @@ class ListCli : public ::testing::Test {
 
     Listing list(const QStringList& args) const
     {
-        QProcess process;
-        process.start(QStringLiteral(CARTOLIN_CLI_PATH),
-                      QStringList{QStringLiteral("list"), QStringLiteral("--database"), database} + args);
-        process.waitForFinished(60000);
-        return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1,
-                QString::fromUtf8(process.readAllStandardOutput()), QString::fromUtf8(process.readAllStandardError())};
+        return test::runCli(QStringList{QStringLiteral("list"), QStringLiteral("--database"), database} + args);
     }
 
     static QString lines(const QStringList& entries)
@@ -151,7 +142,7 @@ TEST(DatabaseArgument, APasswordOnTheCommandLineIsWarnedOfOnce)
 {
     const QString warning = QStringLiteral(
         "cartolin-cli: warning: the password written in --database can be read by other users of this machine (in "
-        "the list of processes); give it in PGPASSWORD or in the password file ~/.pgpass instead\n");
+        "the list of processes); give it in PGPASSWORD or in the password file " CARTOLIN_PGPASS_FILE " instead\n");
     struct Case {
         QStringList args;
         bool warned;

@@ -98,8 +98,8 @@ TEST_F(RunCli, RealJobReportsOnStdoutAndTalksOnStderr)
     EXPECT_EQ(run.out, QStringLiteral(" Shape File(s) 'PO4.shp' created with success\n"));
     EXPECT_TRUE(run.err.contains(QStringLiteral("Attribute 'Profundidade' has some null fields.")));
     EXPECT_TRUE(run.err.contains(QStringLiteral("Add Shape File(s) 'PO4.shp' to Vessamo Database? no (--register)")));
-    EXPECT_TRUE(
-        run.err.endsWith(QStringLiteral("Shapefiles in '%1', HTML templates in '%2'.\n").arg(shapes, templates)))
+    EXPECT_TRUE(run.err.endsWith(QStringLiteral("Shapefiles in '%1', HTML templates in '%2'.\n")
+                                     .arg(QDir::toNativeSeparators(shapes), QDir::toNativeSeparators(templates))))
         << run.err.toStdString();
     // Not a terminal: no progress line.
     EXPECT_FALSE(run.err.contains(QLatin1Char('\r')));

@@ -9,17 +9,19 @@
 
 namespace {
 
-// The report is compared as bytes: the command must print UTF-8 exactly.
+// The report is compared as bytes: the command must print UTF-8 exactly (with the system's line ends).
 struct Outcome {
     int exitCode = -1;
     QByteArray out;
     QByteArray err;
+    QByteArray rawOut; // as written, with the system's line ends
 };
 
 Outcome runCli(const QStringList& args)
 {
     const cartolin::test::CliOutcome outcome = cartolin::test::runCli(args);
-    return {outcome.exitCode, outcome.rawOut, outcome.rawErr};
+    return {outcome.exitCode, cartolin::test::withLineFeeds(outcome.rawOut),
+            cartolin::test::withLineFeeds(outcome.rawErr), outcome.rawOut};
 }
 
 QStringList sfTest(const QString& hay, const QString& needle, const QString& newNeedle, const QString& number)
@@ -56,6 +58,11 @@ TEST(SfTestCli, WordsAndReplacements)
                                       "14. SF_splitLeft: [  ]\n"
                                       "15. SF_splitRight: [ne   two  three ]\n"
                                       "16. SF_unSpace: [one two three]\n"));
+#ifdef _WIN32
+    EXPECT_EQ(outcome.rawOut.count("\r\n"), outcome.rawOut.count('\n')) << "the help promises CR LF on Windows";
+#else
+    EXPECT_EQ(outcome.rawOut, outcome.out);
+#endif
 }
 
 TEST(SfTestCli, NonNumericNumberAndNonBmpText)

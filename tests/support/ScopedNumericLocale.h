@@ -5,9 +5,16 @@
 
 namespace cartolin::test {
 
-// The decimal-comma locale scripts/install-deps.sh generates; tests that need one fail without it
-// rather than pass unseen.
+// Portuguese (Portugal), a locale that writes numbers with a decimal comma, by the C library's name
+// for it on this system: scripts/install-deps.sh generates it on Linux, Windows has it built in.
+// Tests that need it fail without it rather than pass unseen.
+#ifdef _WIN32
+inline constexpr const char* kDecimalCommaLocale = "Portuguese_Portugal.1252";
+#else
 inline constexpr const char* kDecimalCommaLocale = "pt_PT.UTF-8";
+#endif
+// The same locale by Qt's name.
+inline constexpr const char* kDecimalCommaQtLocale = "pt_PT";
 
 // Sets the C library's LC_NUMERIC for a scope and puts the previous one back, even when an
 // assertion leaves the test early.

@@ -132,6 +132,16 @@ QStringList dumpTables(const QString& source, const QStringList& tables, const Q
     return lines;
 }
 
+QByteArray withLineFeeds(const QByteArray& written)
+{
+#ifdef _WIN32
+    QByteArray text = written;
+    return text.replace("\r\n", "\n");
+#else
+    return written;
+#endif
+}
+
 CliOutcome runCli(const QStringList& args, const QByteArray& input, const QProcessEnvironment& environment,
                   const std::function<void()>& childSetup)
 {
@@ -155,8 +165,8 @@ CliOutcome runCli(const QStringList& args, const QByteArray& input, const QProce
         outcome.exitCode = process.exitCode();
     outcome.rawOut = process.readAllStandardOutput();
     outcome.rawErr = process.readAllStandardError();
-    outcome.out = QString::fromUtf8(outcome.rawOut);
-    outcome.err = QString::fromUtf8(outcome.rawErr);
+    outcome.out = QString::fromLocal8Bit(withLineFeeds(outcome.rawOut));
+    outcome.err = QString::fromLocal8Bit(withLineFeeds(outcome.rawErr));
     return outcome;
 }
 

@@ -34,7 +34,13 @@ QString comparableText(const QVariant& value);
 QStringList dumpTables(const QString& source, const QStringList& tables = table::all(),
                        const QStringList& skipColumns = {});
 
-// What the built cartolin-cli did: exit code (-1 when it crashed or hung) and its output.
+// Text a console program wrote with the system's line ends (CR LF on Windows) with line feeds
+// alone, as on Linux; a lone carriage return (a progress line) stays.
+QByteArray withLineFeeds(const QByteArray& written);
+
+// What the built cartolin-cli did: exit code (-1 when it crashed or hung) and its output, as text
+// (read in the system's 8-bit code page, as the program writes it, with line feeds alone) and as
+// the bytes it wrote.
 struct CliOutcome {
     int exitCode = -1;
     QString out;

@@ -10,6 +10,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QDir>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlField>
@@ -335,9 +336,10 @@ qint64 convertDatabase(const QString& source, const QString& target, const CopyP
     if (!intoPostgres && looksLikeAccessFile(target))
         throw Error(QStringLiteral("Cannot convert into '%1': Access files are only read. Name a new SQLite file or "
                                    "a postgresql:// URI.")
-                        .arg(target));
+                        .arg(QDir::toNativeSeparators(target)));
     if (!intoPostgres && QFileInfo::exists(target))
-        throw Error(QStringLiteral("Cannot convert into '%1': the file exists already.").arg(target));
+        throw Error(
+            QStringLiteral("Cannot convert into '%1': the file exists already.").arg(QDir::toNativeSeparators(target)));
 
     Database from;
     from.open(source, [&](int done, int total) {

@@ -315,7 +315,8 @@ void connectPostgres(Database& database, const QString& uri)
             const QSqlError error = db.lastError();
             failure = cleanReason(error.databaseText().isEmpty() ? error.text() : error.databaseText(), parts.password);
             if (failure.contains(QLatin1String("no password supplied")))
-                failure += QStringLiteral(" (give it in PGPASSWORD, in the password file ~/.pgpass or in the URI)");
+                failure += QStringLiteral(" (give it in PGPASSWORD, in the password file " CARTOLIN_PGPASS_FILE
+                                          " or in the URI)");
         } else {
             const QString sessionFailure = setSession(db);
             if (sessionFailure.isEmpty()) {

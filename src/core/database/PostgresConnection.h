@@ -5,6 +5,13 @@
 #include <QStringList>
 #include <utility>
 
+// The password file libpq reads when PGPASSFILE names none, written as its users know it.
+#ifdef _WIN32
+#define CARTOLIN_PGPASS_FILE "%APPDATA%\\postgresql\\pgpass.conf"
+#else
+#define CARTOLIN_PGPASS_FILE "~/.pgpass"
+#endif
+
 namespace cartolin {
 
 class Database;

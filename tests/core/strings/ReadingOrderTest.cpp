@@ -1,6 +1,7 @@
 // The reader's order of names: letters first whatever their case and accents, then accents, then
 // case; the same under any process locale, and texts that compare equal keep their order.
 #include "core/strings/ReadingOrder.h"
+#include "ScopedNumericLocale.h"
 
 #include <QLocale>
 #include <QStringList>
@@ -22,6 +23,11 @@ QString q(const char* utf8)
 // "São" written with a combining tilde: the same text to a reader, other code points.
 const char* const kSaoDecomposed = "Sa\xCC\x83o";
 
+bool isC(const char* locale)
+{
+    return std::string(locale) == "C";
+}
+
 // Runs the body once under each process locale; the collator must not follow any of them.
 class UnderEachLocale : public ::testing::TestWithParam<const char*> {
   protected:
@@ -30,7 +36,7 @@ class UnderEachLocale : public ::testing::TestWithParam<const char*> {
         savedC_ = std::setlocale(LC_ALL, nullptr);
         ASSERT_NE(std::setlocale(LC_ALL, GetParam()), nullptr)
             << GetParam() << " is not installed: scripts/install-deps.sh makes it";
-        QLocale::setDefault(QLocale(QString::fromLatin1(GetParam()).section(QLatin1Char('.'), 0, 0)));
+        QLocale::setDefault(QLocale(QString::fromLatin1(isC(GetParam()) ? "C" : test::kDecimalCommaQtLocale)));
     }
     void TearDown() override
     {
@@ -111,8 +117,8 @@ TEST_P(UnderEachLocale, ListSortsIntoTheReadersOrder)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(ProcessLocales, UnderEachLocale, ::testing::Values("C", "pt_PT.UTF-8"),
-                         [](const auto& locale) { return std::string(locale.param[0] == 'C' ? "C" : "pt_PT"); });
+INSTANTIATE_TEST_SUITE_P(ProcessLocales, UnderEachLocale, ::testing::Values("C", test::kDecimalCommaLocale),
+                         [](const auto& locale) { return std::string(isC(locale.param) ? "C" : "pt_PT"); });
 
 TEST(ReadingOrder, TextsThatCompareEqualKeepTheirOrder)
 {
