@@ -14,7 +14,10 @@ export WINEPREFIX=${WINEPREFIX:-$cache/wine} WINEDEBUG=-all WINEDLLOVERRIDES="ms
 [ -f "$WINEPREFIX/system.reg" ] || wineboot --init >/dev/null 2>&1
 
 echo "== Windows tests under Wine"
-ctest --preset windows-mingw
+# On a display of its own: Wine's console, which a test writes to, needs one. Wine's server keeps
+# the display it started with, so it goes with it.
+xvfb-run -a -s "-screen 0 1280x800x24" ctest --preset windows-mingw
+wineserver -k 2>/dev/null || true
 
 echo "== The same files from the Linux and the Windows build"
 bash tests/windows/same-files.sh build/release/src/cli/cartolin-cli build/windows/src/cli/cartolin-cli.exe \
@@ -26,5 +29,6 @@ trap 'rm -rf "$unpacked"' EXIT
 unzip -q build/windows/Cartolin-*-windows-x64.zip -d "$unpacked"
 folder=$(ls -d "$unpacked"/Cartolin-*)
 wine "$folder/cartolin-cli.exe" --version
+wineserver -k 2>/dev/null || true
 CARTOLIN_WINDOW_WAIT=180 bash tests/desktop/first-window.sh build/windows/first-window.png wine "$folder/cartolin.exe"
-wineserver -w || true
+wineserver -k 2>/dev/null || true
