@@ -44,21 +44,7 @@ class RunCli : public ::testing::Test {
 
     QStringList parameterJob(const QString& parameter = QStringLiteral("PO4")) const
     {
-        return {QStringLiteral("run"),
-                QStringLiteral("--database"),
-                database,
-                QStringLiteral("--kind"),
-                QStringLiteral("parameter"),
-                QStringLiteral("--system"),
-                QStringLiteral("Ria de São Tomé"),
-                QStringLiteral("--promoter"),
-                QStringLiteral("TARVOSEL"),
-                QStringLiteral("--parameter"),
-                parameter,
-                QStringLiteral("--shape-folder"),
-                shapes,
-                QStringLiteral("--templates-folder"),
-                templates};
+        return test::parameterRunArguments(database, parameter, shapes, templates);
     }
 
     QStringList campaignJob(const QStringList& extra) const

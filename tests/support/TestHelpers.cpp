@@ -76,6 +76,26 @@ bool quotesSystemReason(const QString& text, int errorNumber)
     return std::any_of(reasons.cbegin(), reasons.cend(), [&](const QString& reason) { return text.contains(reason); });
 }
 
+QStringList parameterRunArguments(const QString& database, const QString& parameter, const QString& shapes,
+                                  const QString& templates)
+{
+    return {QStringLiteral("run"),
+            QStringLiteral("--database"),
+            database,
+            QStringLiteral("--kind"),
+            QStringLiteral("parameter"),
+            QStringLiteral("--system"),
+            QStringLiteral("Ria de São Tomé"),
+            QStringLiteral("--promoter"),
+            QStringLiteral("TARVOSEL"),
+            QStringLiteral("--parameter"),
+            parameter,
+            QStringLiteral("--shape-folder"),
+            shapes,
+            QStringLiteral("--templates-folder"),
+            templates};
+}
+
 QString errorOf(const std::function<void()>& f)
 {
     try {

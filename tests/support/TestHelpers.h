@@ -38,6 +38,11 @@ QStringList dumpTables(const QString& source, const QStringList& tables = table:
 // alone, as on Linux; a lone carriage return (a progress line) stays.
 QByteArray withLineFeeds(const QByteArray& written);
 
+// The arguments of `cartolin-cli run` for one parameter shape of the fixture's "Ria de São Tomé"
+// and its promoter TARVOSEL.
+QStringList parameterRunArguments(const QString& database, const QString& parameter, const QString& shapes,
+                                  const QString& templates);
+
 // What the built cartolin-cli did: exit code (-1 when it crashed or hung) and its output, as text
 // (read in the system's 8-bit code page, as the program writes it, with line feeds alone) and as
 // the bytes it wrote.

@@ -28,21 +28,7 @@ class LockedFile : public ::testing::TestWithParam<const char*> {
   protected:
     QStringList job(const QString& parameter) const
     {
-        return {QStringLiteral("run"),
-                QStringLiteral("--database"),
-                database,
-                QStringLiteral("--kind"),
-                QStringLiteral("parameter"),
-                QStringLiteral("--system"),
-                QStringLiteral("Ria de São Tomé"),
-                QStringLiteral("--promoter"),
-                QStringLiteral("TARVOSEL"),
-                QStringLiteral("--parameter"),
-                parameter,
-                QStringLiteral("--shape-folder"),
-                shapes,
-                QStringLiteral("--templates-folder"),
-                templates};
+        return test::parameterRunArguments(database, parameter, shapes, templates);
     }
 
     QTemporaryDir dir;
