@@ -1,6 +1,6 @@
 #pragma once
 
-#include "cli/ProgressLine.h"
+#include "cli/ConsoleText.h"
 
 #include <QStringList>
 

@@ -1,4 +1,5 @@
 #include "cli/Commands.h"
+#include "cli/ConsoleText.h"
 #include "cli/OptionParsing.h"
 
 #include "core/database/Database.h"

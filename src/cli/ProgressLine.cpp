@@ -1,5 +1,7 @@
 #include "cli/ProgressLine.h"
 
+#include "cli/ConsoleText.h"
+
 #include <algorithm>
 
 #ifdef _WIN32
@@ -21,12 +23,6 @@ constexpr qint64 kRedrawMilliseconds = 100;
 HANDLE consoleOf(std::FILE* stream)
 {
     return reinterpret_cast<HANDLE>(_get_osfhandle(_fileno(stream)));
-}
-
-bool isConsole(HANDLE handle)
-{
-    DWORD mode = 0;
-    return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode);
 }
 
 // A console that understands the escape sequences the line is drawn with (Windows 10 and later,
@@ -67,22 +63,6 @@ int terminalColumns(std::FILE* stream)
 #endif
 
 } // namespace
-
-void printText(std::FILE* stream, const QString& text)
-{
-#ifdef _WIN32
-    const HANDLE handle = consoleOf(stream);
-    if (isConsole(handle)) {
-        std::fflush(stream); // what the C library still holds comes first
-        DWORD written = 0;
-        if (WriteConsoleW(handle, reinterpret_cast<const wchar_t*>(text.utf16()), static_cast<DWORD>(text.size()),
-                          &written, nullptr))
-            return;
-    }
-#endif
-    std::fputs(text.toLocal8Bit().constData(), stream);
-    std::fflush(stream);
-}
 
 ProgressLine::ProgressLine(std::FILE* stream, bool wanted) : stream_(stream), enabled_(wanted && drawsInPlace(stream))
 {

@@ -1,4 +1,5 @@
 #include "cli/TerminalFrontEnd.h"
+#include "cli/ConsoleText.h"
 
 #include <QStringList>
 

@@ -1,6 +1,6 @@
 // Text for a person reaches a pipe or file in the system's 8-bit code page, and a Windows console
 // as the letters themselves, whatever code page the console shows bytes in.
-#include "cli/ProgressLine.h"
+#include "cli/ConsoleText.h"
 
 #include <QString>
 #include <cstdio>
