@@ -28,13 +28,15 @@ const char* const kRunUsage = R"(Usage: cartolin-cli run --database PATH --kind 
                         [--crs AUTHORITY:CODE]   (default EPSG:20790 military, EPSG:4326 normal)
                         [--register no|yes]               (default no)
                         [--replace ask|yes|no]            (default no)
-                        [--quiet]
+                        [--wait-for-folder] [--quiet]
 
 Makes one point shapefile and two HTML template files per shape: one shape per sampling day of a
 campaign type (kind campaign, exactly one promoter), or one per parameter (kind parameter).
 Repeated options keep their order. Beside each shapefile go a .prj naming its coordinate system
 (--crs, any code PROJ knows) and a MapServer map file NAME.map. --register yes records the shapes in the database's catalogue;
 --replace answers the question asked before an existing entry is replaced (ask reads y/n).
+One run at a time writes into a folder: a run whose folder another run holds says which and stops
+before writing anything, or with --wait-for-folder waits until that run ends.
 --quiet leaves out the progress line and the warnings about missing values; characters written
 as '?' and numbers written as '*' are always reported.
 Exit status: 0 done, 1 a choice was refused or the run stopped, 2 wrong usage.
@@ -81,6 +83,7 @@ RunRequest parseRequest(const QStringList& args)
                                   {QStringLiteral("crs"), true, false},
                                   {QStringLiteral("register"), true, false},
                                   {QStringLiteral("replace"), true, false},
+                                  {QStringLiteral("wait-for-folder"), false, false},
                                   {QStringLiteral("quiet"), false, false}},
                                  args);
     if (!options.positional().isEmpty())
@@ -121,6 +124,7 @@ RunRequest parseRequest(const QStringList& args)
     // Given but empty folders are left to the run, which answers them as the main window does.
     request.inputs.shapeFolder = options.required(QStringLiteral("shape-folder"));
     request.inputs.templatesFolder = options.required(QStringLiteral("templates-folder"));
+    request.inputs.waitForFolders = options.isSet(QStringLiteral("wait-for-folder"));
     request.normalCoordinates =
         options.oneOf(QStringLiteral("coordinates"), {QStringLiteral("military"), QStringLiteral("normal")},
                       QStringLiteral("military")) == QLatin1String("normal");

@@ -1,6 +1,7 @@
 // The desktop program: the splash window, then the wizard, then the main window and its run.
 // "cartolin --sf-test" runs the string functions' interactive self-test instead.
 #include "core/install/ProgramFiles.h"
+#include "core/output/InterruptedRuns.h"
 #include "gui/ui/Defaults.h"
 #include "gui/ui/Dialogs.h"
 #include "gui/ui/Placement.h"
@@ -35,7 +36,10 @@ int main(int argc, char** argv)
     // The sample database beside this program, wherever it now is; an installed one as the user's copy.
     const QString sample = cartolin::sampleDatabaseToOffer(
         QCoreApplication::applicationDirPath(), QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
-    cartolin::Wizard wizard(dialogs, cartolin::platformDefaults(sample), [] { QCoreApplication::exit(0); });
+    const cartolin::Defaults defaults = cartolin::platformDefaults(sample);
+    // Shapes that a killed run left aside come back in the folders the last window starts with.
+    cartolin::recoverFoldersIfFree(defaults.shapeFolder, defaults.templatesFolder);
+    cartolin::Wizard wizard(dialogs, defaults, [] { QCoreApplication::exit(0); });
     auto* splash = new cartolin::SplashWindow;
     QObject::connect(splash, &cartolin::SplashWindow::finished, &wizard, &cartolin::Wizard::start);
     cartolin::centerOnScreen(*splash);

@@ -110,7 +110,16 @@ QString StagedOutput::stage(const QString& folder, const QString& shapeName, con
     QString reason;
     if (!fileSystem().remove(part.staged, reason))
         throw Error(QStringLiteral("Could not remove the leftover file '%1': %2").arg(part.staged, reason));
+    // Made now, so that it is known by its identity from here on; it is written in place later
+    // (emptied, not made anew).
+    std::unique_ptr<OutputFile> file = fileSystem().open(part.staged, FileSystem::Mode::Create, reason);
+    if (!file)
+        throw Error(QStringLiteral("Could not write the file '%1': %2").arg(part.final, reason));
+    if (!file->close())
+        throw Error(QStringLiteral("Could not write the file '%1': %2").arg(part.final, file->error()));
     parts_.append(part);
+    if (!identifyFile(part.staged, parts_.last().identity, reason))
+        throw Error(QStringLiteral("Could not write the file '%1': %2").arg(part.final, reason));
     return part.staged;
 }
 
@@ -156,6 +165,34 @@ void StagedOutput::move(const QString& from, const QString& to, const QString& s
     done.append({from, to, earlierReturns});
 }
 
+// The staged file is still the one this run made; its size is taken for the check after the move.
+void StagedOutput::checkStillOwn(Part& part)
+{
+    FileIdentity now;
+    QString reason;
+    if (!identifyFile(part.staged, now, reason))
+        throw Error(QStringLiteral("Could not put the file '%1' in place: %2").arg(part.final, reason));
+    if (now.device != part.identity.device || now.number != part.identity.number)
+        throw Error(QStringLiteral("Could not put the file '%1' in place: another program replaced it while "
+                                   "this run wrote it")
+                        .arg(part.final));
+    part.identity = now;
+}
+
+// The final name leads to the file this run moved there, as it was.
+void StagedOutput::checkInPlace(const Part& part)
+{
+    FileIdentity now;
+    QString reason;
+    if (!identifyFile(part.final, now, reason))
+        throw Error(
+            QStringLiteral("The file '%1' is not in place after it was moved there: %2").arg(part.final, reason));
+    if (!(now == part.identity))
+        throw Error(QStringLiteral("The file '%1' is not the one this run wrote: another program changed it "
+                                   "while it was put in place")
+                        .arg(part.final));
+}
+
 // Undoes the moves in reverse order, so that every new file of a shape leaves (its key first)
 // before any earlier one returns (its key last). A new file that cannot leave but whose earlier
 // file comes back over it later is no loss; any other file that stays is named.
@@ -189,10 +226,20 @@ void StagedOutput::commit()
                     move(part->final, part->aside, part->final, false, done);
                     part->oldMovedAside = true;
                 }
-            for (auto part = own.crbegin(); part != own.crend(); ++part) // key last
-                if (!(*part)->staged.isEmpty())
+            for (auto part = own.rbegin(); part != own.rend(); ++part) // key last
+                if (!(*part)->staged.isEmpty()) {
+                    checkStillOwn(**part);
                     move((*part)->staged, (*part)->final, (*part)->final, (*part)->oldMovedAside, done);
+                }
+            for (const Part* part : own)
+                if (!part->staged.isEmpty())
+                    checkInPlace(*part);
         }
+        // Once more over every shape: nothing changed under the final names since (the success
+        // message relies on it).
+        for (const Part& part : parts_)
+            if (!part.staged.isEmpty())
+                checkInPlace(part);
     } catch (const Error& error) {
         QStringList stuck;
         undo(done, stuck);

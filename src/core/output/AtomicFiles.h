@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/output/FileIdentity.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -27,8 +29,9 @@ QString nativePath(const QString& path);
 // the earlier file waits as NAME#REST, where REST is the suffix without its first character
 // ("PO4~shp", "PO4#Header.html"). Such names are never longer than the final ones, have no
 // extension a GIS or a web map server looks for, and cannot be another shape's name since no
-// suffix holds '~' or '#'. Only names of exactly this form, of the shape being written, are ever
-// removed as leftovers.
+// suffix holds '~' or '#'. Only names of exactly this form are ever removed as leftovers: here
+// those of the shape being written; what a killed run left of any shape is put right before a
+// run starts writing (recoverInterruptedRuns), under the folders' locks (FolderLocks).
 //
 // Order of replacement (commit), shape by shape, with the shapefile's .shp as the shape's key part:
 //   1. every earlier file of the shape is moved aside to its # name, the key first;
@@ -40,6 +43,12 @@ QString nativePath(const QString& path);
 // when the program is killed between two renames. On a failure every move already made is undone
 // in reverse order (the new key leaves first, the earlier key returns last) for every shape of the
 // run, and the error names the file and the system's reason.
+//
+// Own files only. Each staged file is made when staged and known from then on by its identity (see
+// FileIdentity). Before a file is moved it must still be that file, and after the move its final
+// name must lead to it with the size it had: a file that another program put under either name
+// (or a move that did not happen) stops the run as a failure, so that it never reports success
+// over files it did not write.
 class StagedOutput {
   public:
     StagedOutput();
@@ -76,6 +85,7 @@ class StagedOutput {
         QString aside;
         bool key = false;
         bool oldMovedAside = false;
+        FileIdentity identity = {}; // of the staged file, from when it was made; its size when moved
     };
     struct Move {
         QString from;
@@ -86,6 +96,8 @@ class StagedOutput {
     void removeLegacyLeftovers(const QString& folder, const QString& shapeName);
     void move(const QString& from, const QString& to, const QString& shown, bool earlierReturns, QList<Move>& done);
     void undo(const QList<Move>& done, QStringList& stuck);
+    static void checkStillOwn(Part& part);
+    static void checkInPlace(const Part& part);
     QString shapeKey(const QString& folder, const QString& shapeName) const;
 
     QList<Part> parts_;

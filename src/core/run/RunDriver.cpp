@@ -9,7 +9,9 @@
 #include "core/output/AtomicFiles.h"
 #include "core/output/CompanionFiles.h"
 #include "core/output/CoordinateSystems.h"
+#include "core/output/FolderLock.h"
 #include "core/output/HtmlTemplates.h"
+#include "core/output/InterruptedRuns.h"
 #include "core/output/ShapefileWriter.h"
 #include "core/wizard/Choices.h"
 
@@ -47,6 +49,20 @@ bool coordinateSystemsKnown(const RunInputs& inputs, FrontEnd& ui)
         }
     }
     return true;
+}
+
+// One run per folder: the folders are held from here to the run's end, before anything is written.
+bool foldersLocked(FolderLocks& locks, const RunInputs& inputs, FrontEnd& ui)
+{
+    try {
+        locks.lock({{inputs.shapeFolder, QStringLiteral("folder for shape files")},
+                    {inputs.templatesFolder, QStringLiteral("folder for template files")}},
+                   inputs.waitForFolders, [&ui](const QString& message) { ui.showWarning(message); });
+        return true;
+    } catch (const Error& error) {
+        ui.inform(error.message(), applicationTitle());
+        return false;
+    }
 }
 
 // "'A.shp', 'B.shp', 'C.shp'": the names as the report and the registration question show them.
@@ -130,6 +146,7 @@ bool checkOptions(const RunInputs& inputs, FrontEnd& ui)
 
 RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
 {
+    FolderLocks folderLocks;
     try {
         if (!checkOptions(inputs, ui) || !foldersWritable(inputs, ui) || !coordinateSystemsKnown(inputs, ui))
             return RunOutcome::NotStarted;
@@ -146,6 +163,8 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
             ui.inform(QStringLiteral("The database is not open."), applicationTitle());
             return RunOutcome::NotStarted;
         }
+        if (!foldersLocked(folderLocks, inputs, ui))
+            return RunOutcome::NotStarted;
     } catch (...) {
         // A front end that fails while showing the refusal; the run has not started either way.
         return RunOutcome::NotStarted;
@@ -155,6 +174,8 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
         choices.ShapeFolder = inputs.shapeFolder;
         choices.TemplatesFolder = inputs.templatesFolder;
         ui.setStatusText(1, QStringLiteral("Opening database..."));
+        // What a killed run left in these folders is put right first: no run holds them but this one.
+        recoverInterruptedRuns(inputs.shapeFolder, inputs.templatesFolder);
 
         // Null numbers are counted over the whole run, so each depth warns once per run.
         MissingNumberCounts nullCounts;

@@ -21,10 +21,12 @@ struct RunInputs {
     // The coordinate system of each coordinate kind by authority code ("EPSG:20790"); a kind not
     // listed takes its default. Every code is checked before the run starts.
     QMap<QString, QString> coordinateSystems = {};
+    // When another run holds a folder: wait until it ends (true), or stop at once saying so.
+    bool waitForFolders = false;
 };
 
 enum class RunOutcome {
-    NotStarted, // a folder was missing or empty; nothing was written, the user may try again
+    NotStarted, // a folder was missing, empty or held by another run; nothing was written, the user may try again
     Completed,  // every shape written (and registered when the user agreed)
     Stopped,    // the run ended with a message (no records, no coordinates, a failure)
 };
