@@ -81,8 +81,14 @@ TEST_F(FolderLockCli, TwoRunsOfOneJobAtOnceNeverLeaveABrokenSet)
     const QByteArray shp = contentsOf(QDir(shapes).filePath(QStringLiteral("PO4.shp")));
     const QByteArray shx = contentsOf(QDir(shapes).filePath(QStringLiteral("PO4.shx")));
 
+    // Each start of a program under Wine takes about a second: fewer rounds there.
+#ifdef Q_OS_WIN
+    const int rounds = 10;
+#else
+    const int rounds = 50;
+#endif
     int refused = 0;
-    for (int round = 1; round <= 50; ++round) {
+    for (int round = 1; round <= rounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
         QProcess first;
         QProcess second;

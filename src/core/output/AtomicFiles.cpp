@@ -111,13 +111,13 @@ QString StagedOutput::stage(const QString& folder, const QString& shapeName, con
     if (!fileSystem().remove(part.staged, reason))
         throw Error(QStringLiteral("Could not remove the leftover file '%1': %2").arg(part.staged, reason));
     // Made now, so that it is known by its identity from here on; it is written in place later
-    // (emptied, not made anew).
+    // (emptied, not made anew). In the set from here, so that a failure does not leave it.
+    parts_.append(part);
     std::unique_ptr<OutputFile> file = fileSystem().open(part.staged, FileSystem::Mode::Create, reason);
     if (!file)
         throw Error(QStringLiteral("Could not write the file '%1': %2").arg(part.final, reason));
     if (!file->close())
         throw Error(QStringLiteral("Could not write the file '%1': %2").arg(part.final, file->error()));
-    parts_.append(part);
     if (!identifyFile(part.staged, parts_.last().identity, reason))
         throw Error(QStringLiteral("Could not write the file '%1': %2").arg(part.final, reason));
     return part.staged;
