@@ -9,7 +9,7 @@
 namespace cartolin::cli {
 
 // The run's user, seen from a terminal. Status and both progress bars become one progress line on
-// stderr (only when stderr is a terminal); messages and warnings go to stderr, the final report of
+// stderr (only when stderr is a terminal); messages ("cartolin-cli: ...") and warnings go to stderr, the final report of
 // the shapes made to stdout; each question is answered by its kind from the command line's options.
 class TerminalFrontEnd : public FrontEnd {
   public:
