@@ -80,9 +80,8 @@ int preview(const QStringList& args)
     if (!writer.write(preview::renderPreview(shape, size)))
         throw Error(QStringLiteral("could not write '%1': %2").arg(png, writer.errorString()));
     const int drawn = shape.drawnPoints();
-    const QString count = drawn == shape.points.size()
-                              ? QString::number(drawn)
-                              : QStringLiteral("%1 of %2").arg(drawn).arg(shape.points.size());
+    const QString count = drawn == shape.points.size() ? QString::number(drawn)
+                                                       : QStringLiteral("%1 of %2").arg(drawn).arg(shape.points.size());
     const QString leftOut = shape.leftOutText();
     printText(stdout, QStringLiteral("Drew %1 point(s) of '%2' by %3 into '%4'%5.\n")
                           .arg(count, shape.name, shape.field, png,

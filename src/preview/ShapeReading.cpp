@@ -44,10 +44,10 @@ void refuseUnlessRegular(const QString& shpPath, const QString& extension)
         const QString path = companion(shpPath, spelling);
         const QFileInfo info(path);
         if (info.exists() && !info.isFile())
-            throw PreviewError(QStringLiteral("Cannot read '%1': it is not a regular file but %2.")
-                                   .arg(QDir::toNativeSeparators(path),
-                                        info.isDir() ? QStringLiteral("a folder")
-                                                     : QStringLiteral("a pipe, a device or a socket")));
+            throw PreviewError(
+                QStringLiteral("Cannot read '%1': it is not a regular file but %2.")
+                    .arg(QDir::toNativeSeparators(path),
+                         info.isDir() ? QStringLiteral("a folder") : QStringLiteral("a pipe, a device or a socket")));
     }
 }
 

@@ -22,10 +22,10 @@ class PreviewError : public std::runtime_error {
 inline constexpr double kMissingValue = -99.99;
 
 struct PreviewPoint {
-    QPointF position;                // in the shape's coordinates
-    QString name;                    // the point's name ("PONTO")
-    double value = 0;                // of the drawn field
-    bool missingValue = false;       // the value is the -99.99 stand-in
+    QPointF position;                  // in the shape's coordinates
+    QString name;                      // the point's name ("PONTO")
+    double value = 0;                  // of the drawn field
+    bool missingValue = false;         // the value is the -99.99 stand-in or not a finite number
     bool missingCoordinates = false;   // a coordinate is the -99.99 stand-in or not finite: the point is not drawn
     bool nonFiniteCoordinates = false; // a coordinate is not a finite number (NaN, infinity)
 };

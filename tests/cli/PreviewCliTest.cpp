@@ -81,7 +81,7 @@ test::CliOutcome preview(const QStringList& args)
 std::string failureLine(const test::CliOutcome& outcome)
 {
     return outcome.err.endsWith(QLatin1Char('\n')) ? outcome.err.section(QLatin1Char('\n'), -2, -2).toStdString()
-                                                  : outcome.err.toStdString();
+                                                   : outcome.err.toStdString();
 }
 
 } // namespace
@@ -94,10 +94,18 @@ TEST(PreviewCli, EachFileOfTheShapeMustBeARegularFile)
         Kind kind;
     };
     for (const Case& c : {
-             Case{".shp", Kind::Pipe},   Case{".shx", Kind::Pipe},   Case{".dbf", Kind::Pipe},
-             Case{".cpg", Kind::Pipe},   Case{".prj", Kind::Pipe},   Case{".map", Kind::Pipe},
-             Case{".shp", Kind::Folder}, Case{".shx", Kind::Folder}, Case{".dbf", Kind::Folder},
-             Case{".cpg", Kind::Folder}, Case{".prj", Kind::Folder}, Case{".map", Kind::Folder},
+             Case{".shp", Kind::Pipe},
+             Case{".shx", Kind::Pipe},
+             Case{".dbf", Kind::Pipe},
+             Case{".cpg", Kind::Pipe},
+             Case{".prj", Kind::Pipe},
+             Case{".map", Kind::Pipe},
+             Case{".shp", Kind::Folder},
+             Case{".shx", Kind::Folder},
+             Case{".dbf", Kind::Folder},
+             Case{".cpg", Kind::Folder},
+             Case{".prj", Kind::Folder},
+             Case{".map", Kind::Folder},
          }) {
         const bool pipe = c.kind == Kind::Pipe;
         SCOPED_TRACE(std::string(c.extension) + (pipe ? " as a pipe" : " as a folder"));
@@ -117,11 +125,11 @@ TEST(PreviewCli, EachFileOfTheShapeMustBeARegularFile)
         const QString png = dir.filePath(QStringLiteral("p.png"));
         const test::CliOutcome refused = preview({shp, QStringLiteral("--png"), png});
         EXPECT_EQ(refused.exitCode, 1) << "-1: it hung or crashed";
-        EXPECT_EQ(failureLine(refused), QStringLiteral("cartolin-cli: Cannot read '%1': it is not a regular file but %2.")
-                                            .arg(QDir::toNativeSeparators(odd),
-                                                 pipe ? QStringLiteral("a pipe, a device or a socket")
-                                                      : QStringLiteral("a folder"))
-                                            .toStdString());
+        EXPECT_EQ(failureLine(refused),
+                  QStringLiteral("cartolin-cli: Cannot read '%1': it is not a regular file but %2.")
+                      .arg(QDir::toNativeSeparators(odd),
+                           pipe ? QStringLiteral("a pipe, a device or a socket") : QStringLiteral("a folder"))
+                      .toStdString());
         EXPECT_TRUE(refused.out.isEmpty()) << refused.out.toStdString();
         EXPECT_FALSE(QFileInfo::exists(png));
     }
@@ -146,14 +154,18 @@ TEST(PreviewCli, PointsWithoutFiniteCoordinatesAreLeftOutAndCounted)
                   1,
                   QStringLiteral("cartolin-cli: No point of 'S' can be drawn: of its 2 point(s), 1 with the -99.99 "
                                  "stand-in for coordinates and 1 whose coordinates are not finite numbers.")},
-             Case{"no points at all", {}, 1,
+             Case{"no points at all",
+                  {},
+                  1,
                   QStringLiteral("cartolin-cli: 'S' holds no points: there is nothing to draw.")},
              Case{"some NaN, some infinite, some drawable",
                   {{0, 0, 1}, {kNaN, 5, 2}, {100, 100, 3}, {kInfinity, 0, 4}, {-99.99, -99.99, 5}},
                   0,
                   QStringLiteral("Drew 2 of 5 point(s) of 'S' by VAL into '%1'; left out 1 with the -99.99 stand-in "
                                  "for coordinates and 2 whose coordinates are not finite numbers.\n")},
-             Case{"every point drawable", {{0, 0, 1}, {100, 100, 3}}, 0,
+             Case{"every point drawable",
+                  {{0, 0, 1}, {100, 100, 3}},
+                  0,
                   QStringLiteral("Drew 2 point(s) of 'S' by VAL into '%1'.\n")},
          }) {
         SCOPED_TRACE(c.what);

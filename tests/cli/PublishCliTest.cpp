@@ -205,8 +205,8 @@ TEST_F(Publish, OnlyCoordinateSystemsThatPlacePointsAreAccepted)
                   false},
              Case{QStringLiteral("EPSG:nonsense"), QStringLiteral("The coordinate system 'EPSG:nonsense' is unknown: "),
                   false},
-             Case{QStringLiteral("EPSG:20790"), QStringLiteral("PROJCRS[\"Lisbon (Lisbon) / Portuguese National Grid\""),
-                  true},
+             Case{QStringLiteral("EPSG:20790"),
+                  QStringLiteral("PROJCRS[\"Lisbon (Lisbon) / Portuguese National Grid\""), true},
              Case{QStringLiteral("EPSG:4326"), QStringLiteral("GEOGCRS[\"WGS 84\""), true},
              Case{QStringLiteral("EPSG:3763"), QStringLiteral("PROJCRS[\"ETRS89 / Portugal TM06\""), true},
          }) {

@@ -250,7 +250,8 @@ TEST(Preview, PointsWithoutFiniteCoordinatesAreNotDrawnButCounted)
     EXPECT_EQ(shape.leftOutText(), QStringLiteral("1 with the -99.99 stand-in for coordinates and 2 whose "
                                                   "coordinates are not finite numbers"));
     const QStringList legend = legendLines(shape, ColourScale(shape));
-    EXPECT_TRUE(legend.contains(QStringLiteral("Coordinates not finite, not drawn: 2"))) << legend.join(u'|').toStdString();
+    EXPECT_TRUE(legend.contains(QStringLiteral("Coordinates not finite, not drawn: 2")))
+        << legend.join(u'|').toStdString();
     EXPECT_TRUE(legend.contains(QStringLiteral("8 point(s) in all")));
     // The map is laid out over the finite points alone.
     const PreviewLayout layout(shape, QSize(700, 500));

@@ -67,8 +67,9 @@ TEST(CoordinateSystems, OnlySystemsThatPlacePointsAreAccepted)
              Case{"EPSG:20790", nullptr, nullptr},
              Case{"EPSG:4326", nullptr, nullptr},
              Case{"EPSG:3763", nullptr, nullptr},
-             Case{"EPSG:5703", "EPSG:5703 is 'NAVD88 height', a vertical system: points need a projected or a "
-                               "geographic 2D system",
+             Case{"EPSG:5703",
+                  "EPSG:5703 is 'NAVD88 height', a vertical system: points need a projected or a "
+                  "geographic 2D system",
                   "EPSG:20790"},
              Case{"epsg:4978", "EPSG:4978 is 'WGS 84', a geocentric system: ", "EPSG:4326"},
              Case{"EPSG:4979", "EPSG:4979 is 'WGS 84', a geographic 3D system", "EPSG:4326"},

@@ -204,7 +204,8 @@ TEST_F(PreviewWindowTest, TheSettingsChooseTheCoordinateSystemAndAnUnknownOneSto
     settings.sync();
     window.Command1->click();
     ASSERT_EQ(dialogs.messageTexts().size(), 2);
-    EXPECT_TRUE(dialogs.messageTexts().last().startsWith(QStringLiteral("EPSG:5703 is 'NAVD88 height', a vertical system")))
+    EXPECT_TRUE(
+        dialogs.messageTexts().last().startsWith(QStringLiteral("EPSG:5703 is 'NAVD88 height', a vertical system")))
         << dialogs.messageTexts().last().toStdString();
     EXPECT_FALSE(window.isRunning());
     EXPECT_EQ(ends, 0);
