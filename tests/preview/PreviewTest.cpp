@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 #include <shapefil.h>
 
 using namespace cartolin::preview;
@@ -212,4 +213,54 @@ TEST(Preview, AShapefileThatCannotBeDrawnIsRefusedWithTheReason)
     }
     // A field is found whatever its case.
     EXPECT_EQ(readPreviewShape(good, QStringLiteral("val")).field, QStringLiteral("VAL"));
+}
+
+TEST(Preview, OnlyRegularFilesAreRead)
+{
+    // Each file the reading opens, replaced by a folder: refused by name before it is opened.
+    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg", ".prj", ".map"}) {
+        SCOPED_TRACE(extension);
+        QTemporaryDir dir;
+        const QString path = writeShape(dir, QStringLiteral("S"), kFive);
+        const QString odd = dir.filePath(QStringLiteral("S") + QLatin1String(extension));
+        QFile::remove(odd);
+        ASSERT_TRUE(QDir().mkdir(odd));
+        try {
+            readPreviewShape(path);
+            ADD_FAILURE() << "no error";
+        } catch (const PreviewError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("Cannot read '%1': it is not a regular file but a folder.")
+                                           .arg(QDir::toNativeSeparators(odd)));
+        }
+    }
+}
+
+TEST(Preview, PointsWithoutFiniteCoordinatesAreNotDrawnButCounted)
+{
+    QTemporaryDir dir;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    QList<Point> points = kFive;
+    points << Point{nan, 0, 5, "NaN"} << Point{0, infinity, nan, "Inf"};
+    const PreviewShape shape = readPreviewShape(writeShape(dir, QStringLiteral("S"), points));
+    EXPECT_EQ(shape.missingCoordinates(), 1);
+    EXPECT_EQ(shape.nonFiniteCoordinates(), 2);
+    EXPECT_EQ(shape.drawnPoints(), 5);
+    EXPECT_EQ(shape.nothingToDraw(), QString());
+    EXPECT_EQ(shape.leftOutText(), QStringLiteral("1 with the -99.99 stand-in for coordinates and 2 whose "
+                                                  "coordinates are not finite numbers"));
+    const QStringList legend = legendLines(shape, ColourScale(shape));
+    EXPECT_TRUE(legend.contains(QStringLiteral("Coordinates not finite, not drawn: 2")))
+        << legend.join(u'|').toStdString();
+    EXPECT_TRUE(legend.contains(QStringLiteral("8 point(s) in all")));
+    // The map is laid out over the finite points alone.
+    const PreviewLayout layout(shape, QSize(700, 500));
+    EXPECT_TRUE(layout.mapArea().contains(layout.toPixel({1000, 1000})));
+    EXPECT_FALSE(renderPreview(shape, QSize(300, 300)).isNull());
+
+    const PreviewShape none =
+        readPreviewShape(writeShape(dir, QStringLiteral("N"), {{nan, nan, 1, "a"}, {nan, 3, 2, "b"}}));
+    EXPECT_EQ(none.drawnPoints(), 0);
+    EXPECT_EQ(none.nothingToDraw(),
+              QStringLiteral("No point of 'N' can be drawn: none of its 2 point(s) has finite coordinates."));
 }
