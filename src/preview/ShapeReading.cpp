@@ -58,11 +58,20 @@ QByteArray readIfPresent(const QString& shpPath, const QString& extension)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The title and unit the map file keeps for a field ("cartolin_title_TEMP" "...").
+// The title and unit the map file keeps for a field ("cartolin_title_TEMP" "..."). The map file
+// writes a backslash as \\ and a double quote as \" inside its strings; other text stays as it is.
 QString mapMetadata(const QString& mapText, const QString& key)
 {
-    const QRegularExpression line(QStringLiteral("\"%1\" \"([^\"\\n]*)\"").arg(QRegularExpression::escape(key)));
-    return line.match(mapText).captured(1);
+    const QRegularExpression line(
+        QStringLiteral("\"%1\" \"((?:[^\"\\\\]|\\\\.)*)\"").arg(QRegularExpression::escape(key)));
+    const QString escaped = line.match(mapText).captured(1);
+    QString text;
+    for (qsizetype k = 0; k < escaped.size(); ++k) {
+        if (escaped[k] == u'\\' && k + 1 < escaped.size() && (escaped[k + 1] == u'\\' || escaped[k + 1] == u'"'))
+            ++k;
+        text += escaped[k];
+    }
+    return text;
 }
 
 } // namespace

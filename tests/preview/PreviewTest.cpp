@@ -1,6 +1,7 @@
 // The preview reads a written shapefile and draws it: marker colours by class, grey rings for the
 // -99.99 stand-ins, the legend's lines and counts, and every way a shapefile can fail to be read.
 #include "preview/PreviewDrawing.h"
+#include "core/output/MapfileText.h"
 #include "preview/ShapeReading.h"
 
 #include <QDir>
@@ -133,6 +134,33 @@ TEST(Preview, TheLegendNamesTheClassesTheUnitAndTheCounts)
     const PreviewShape none = readPreviewShape(writeShape(other, QStringLiteral("B"), {{0, 0, -99.99, "a"}}));
     EXPECT_EQ(ColourScale(none).classes(), 0);
     EXPECT_FALSE(renderPreview(none, QSize(300, 300)).isNull());
+}
+
+// The map file keeps a title or unit holding quotes, backslashes or line breaks as an escaped
+// string; the legend shows the text itself.
+TEST(Preview, TitlesAndUnitsAreReadBackFromTheirEscapedForm)
+{
+    const struct {
+        QByteArray written;
+        QString shown;
+    } cases[] = {
+        {R"("Nome \"citado\"")", QStringLiteral("Nome \"citado\"")},
+        {R"("C:\\dados\\")", QStringLiteral("C:\\dados\\")},
+        {R"("x\\\" END")", QStringLiteral("x\\\" END")},
+        {"\"duas\nlinhas\"", QStringLiteral("duas\nlinhas")},
+        {R"("\\n stays")", QStringLiteral("\\n stays")},
+    };
+    for (const auto& c : cases) {
+        // The map file writer makes exactly this form.
+        EXPECT_EQ(cartolin::mapString(c.shown).toUtf8(), c.written);
+        QTemporaryDir dir;
+        const QString path = writeShape(dir, QStringLiteral("PO4"), kFive);
+        writeText(dir.filePath(QStringLiteral("PO4.map")),
+                  "      \"cartolin_title_VAL\" " + c.written + "\n      \"cartolin_unit_VAL\" \"mg/l\"\n");
+        const PreviewShape shape = readPreviewShape(path);
+        EXPECT_EQ(legendLines(shape, ColourScale(shape)).value(0), c.shown + QStringLiteral(" [mg/l]"))
+            << c.written.constData();
+    }
 }
 
 TEST(Preview, ThePointUnderTheMouseIsTheNearestWithinReach)
