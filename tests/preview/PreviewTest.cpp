@@ -1,7 +1,7 @@
 // The preview reads a written shapefile and draws it: marker colours by class, grey rings for the
 // -99.99 stand-ins, the legend's lines and counts, and every way a shapefile can fail to be read.
-#include "preview/PreviewDrawing.h"
 #include "core/output/MapfileText.h"
+#include "preview/PreviewDrawing.h"
 #include "preview/ShapeReading.h"
 
 #include <QDir>
