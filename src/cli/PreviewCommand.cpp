@@ -21,7 +21,9 @@ const char* const kPreviewUsage = R"(Usage: cartolin-cli preview SHAPEFILE --png
 
 Draws the points of a written shapefile at their coordinates, coloured by the shape's value on a
 graduated scale, with a legend (the unit comes from the map file beside the shapefile) and a scale
-bar. Points whose value is the -99.99 stand-in are drawn as grey rings and counted in the legend.
+bar. Points whose value is the -99.99 stand-in are drawn as grey rings and counted in the legend;
+points without usable coordinates (the -99.99 stand-in, or not finite numbers) are left out and
+counted. A shapefile of which no point can be drawn is refused.
 
 Options:
   --png OUT.png  where the picture goes (replaced when it exists)
@@ -29,7 +31,8 @@ Options:
   --field NAME   the numeric field to colour by (default the first: the parameter)
   -h, --help     show this help
 
-Exit status: 0 done, 1 the shapefile could not be read or the picture not written, 2 wrong usage.
+Exit status: 0 done, 1 the shapefile could not be read, has no point to draw or the picture was not
+written, 2 wrong usage.
 )";
 
 const QString kCommand = QStringLiteral("preview");
@@ -70,12 +73,19 @@ int preview(const QStringList& args)
     const QSize size = parseSize(options);
 
     const preview::PreviewShape shape = preview::readPreviewShape(shapefile, field);
+    // A picture without a single point would pass for a map of nothing.
+    if (const QString problem = shape.nothingToDraw(); !problem.isEmpty())
+        throw Error(problem);
     QImageWriter writer(png, "png");
     if (!writer.write(preview::renderPreview(shape, size)))
         throw Error(QStringLiteral("could not write '%1': %2").arg(png, writer.errorString()));
-    printText(stdout, QStringLiteral("Drew %1 point(s) of '%2' by %3 into '%4'.\n")
-                          .arg(shape.points.size())
-                          .arg(shape.name, shape.field, png));
+    const int drawn = shape.drawnPoints();
+    const QString count = drawn == shape.points.size() ? QString::number(drawn)
+                                                       : QStringLiteral("%1 of %2").arg(drawn).arg(shape.points.size());
+    const QString leftOut = shape.leftOutText();
+    printText(stdout, QStringLiteral("Drew %1 point(s) of '%2' by %3 into '%4'%5.\n")
+                          .arg(count, shape.name, shape.field, png,
+                               leftOut.isEmpty() ? QString() : QStringLiteral("; left out ") + leftOut));
     return 0;
 }
 

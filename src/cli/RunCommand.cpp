@@ -33,7 +33,8 @@ const char* const kRunUsage = R"(Usage: cartolin-cli run --database PATH --kind 
 Makes one point shapefile and two HTML template files per shape: one shape per sampling day of a
 campaign type (kind campaign, exactly one promoter), or one per parameter (kind parameter).
 Repeated options keep their order. Beside each shapefile go a .prj naming its coordinate system
-(--crs, any code PROJ knows) and a MapServer map file NAME.map. --register yes records the shapes in the database's catalogue;
+(--crs: any projected or geographic 2D system PROJ knows) and a MapServer map file NAME.map.
+--register yes records the shapes in the database's catalogue;
 --replace answers the question asked before an existing entry is replaced (ask reads y/n).
 One run at a time writes into a folder: a run whose folder another run holds says which and stops
 before writing anything, or with --wait-for-folder waits until that run ends.

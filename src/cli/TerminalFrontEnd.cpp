@@ -80,9 +80,11 @@ void TerminalFrontEnd::writeLine(std::FILE* stream, const QString& text)
     printText(stream, text + u'\n');
 }
 
+// A message is the program speaking (a refusal, the reason a run stopped), so it carries the
+// program's name as a failure of the command line does; questions and warnings do not.
 void TerminalFrontEnd::inform(const QString& text, const QString&)
 {
-    writeLine(err_, text);
+    writeLine(err_, QStringLiteral("cartolin-cli: ") + text);
 }
 
 // The list of shapes made is the command's result, so it alone goes to stdout.

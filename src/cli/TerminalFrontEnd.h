@@ -9,8 +9,9 @@
 namespace cartolin::cli {
 
 // The run's user, seen from a terminal. Status and both progress bars become one progress line on
-// stderr (only when stderr is a terminal); messages and warnings go to stderr, the final report of
-// the shapes made to stdout; each question is answered by its kind from the command line's options.
+// stderr (only when stderr is a terminal); messages ("cartolin-cli: ...") and warnings go to
+// stderr, the final report of the shapes made to stdout; each question is answered by its kind
+// from the command line's options.
 class TerminalFrontEnd : public FrontEnd {
   public:
     enum class Answer { Yes, No, Ask };

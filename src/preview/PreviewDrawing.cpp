@@ -183,6 +183,8 @@ QStringList legendLines(const PreviewShape& shape, const ColourScale& scale)
     lines << QStringLiteral("No value (-99.99): %1").arg(shape.missingValues());
     if (shape.missingCoordinates() > 0)
         lines << QStringLiteral("No coordinates (-99.99), not drawn: %1").arg(shape.missingCoordinates());
+    if (shape.nonFiniteCoordinates() > 0)
+        lines << QStringLiteral("Coordinates not finite, not drawn: %1").arg(shape.nonFiniteCoordinates());
     lines << QStringLiteral("%1 point(s) in all").arg(shape.points.size());
     return lines;
 }

@@ -29,23 +29,49 @@ bool isMissing(double value)
     return std::abs(value - kMissingValue) < 1e-9;
 }
 
-QString companion(const QString& shpPath, const char* extension)
+QString companion(const QString& shpPath, const QString& extension)
 {
     const QFileInfo info(shpPath);
-    return info.dir().filePath(info.completeBaseName() + QLatin1String(extension));
+    return info.dir().filePath(info.completeBaseName() + extension);
 }
 
-QByteArray readIfPresent(const QString& path)
+// Only a regular file (or a link to one) is opened: a pipe with no writer would block the
+// reading for ever, and a folder or a device is no part of a shape. Both spellings of the
+// extension are checked, as shapelib tries both.
+void refuseUnlessRegular(const QString& shpPath, const QString& extension)
 {
-    QFile file(path);
+    for (const QString& spelling : {extension, extension.toUpper()}) {
+        const QString path = companion(shpPath, spelling);
+        const QFileInfo info(path);
+        if (info.exists() && !info.isFile())
+            throw PreviewError(
+                QStringLiteral("Cannot read '%1': it is not a regular file but %2.")
+                    .arg(QDir::toNativeSeparators(path),
+                         info.isDir() ? QStringLiteral("a folder") : QStringLiteral("a pipe, a device or a socket")));
+    }
+}
+
+QByteArray readIfPresent(const QString& shpPath, const QString& extension)
+{
+    refuseUnlessRegular(shpPath, extension);
+    QFile file(companion(shpPath, extension));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-// The title and unit the map file keeps for a field ("cartolin_title_TEMP" "...").
+// The title and unit the map file keeps for a field ("cartolin_title_TEMP" "..."). The map file
+// writes a backslash as \\ and a double quote as \" inside its strings; other text stays as it is.
 QString mapMetadata(const QString& mapText, const QString& key)
 {
-    const QRegularExpression line(QStringLiteral("\"%1\" \"([^\"\\n]*)\"").arg(QRegularExpression::escape(key)));
-    return line.match(mapText).captured(1);
+    const QRegularExpression line(
+        QStringLiteral("\"%1\" \"((?:[^\"\\\\]|\\\\.)*)\"").arg(QRegularExpression::escape(key)));
+    const QString escaped = line.match(mapText).captured(1);
+    QString text;
+    for (qsizetype k = 0; k < escaped.size(); ++k) {
+        if (escaped[k] == u'\\' && k + 1 < escaped.size() && (escaped[k + 1] == u'\\' || escaped[k + 1] == u'"'))
+            ++k;
+        text += escaped[k];
+    }
+    return text;
 }
 
 } // namespace
@@ -62,12 +88,54 @@ int PreviewShape::missingCoordinates() const
 {
     int count = 0;
     for (const PreviewPoint& point : points)
-        count += point.missingCoordinates ? 1 : 0;
+        count += point.missingCoordinates && !point.nonFiniteCoordinates ? 1 : 0;
     return count;
+}
+
+int PreviewShape::nonFiniteCoordinates() const
+{
+    int count = 0;
+    for (const PreviewPoint& point : points)
+        count += point.nonFiniteCoordinates ? 1 : 0;
+    return count;
+}
+
+int PreviewShape::drawnPoints() const
+{
+    return int(points.size()) - missingCoordinates() - nonFiniteCoordinates();
+}
+
+QString PreviewShape::leftOutText() const
+{
+    QStringList parts;
+    if (const int standIns = missingCoordinates(); standIns > 0)
+        parts << QStringLiteral("%1 with the -99.99 stand-in for coordinates").arg(standIns);
+    if (const int nonFinite = nonFiniteCoordinates(); nonFinite > 0)
+        parts << QStringLiteral("%1 whose coordinates are not finite numbers").arg(nonFinite);
+    return parts.join(QStringLiteral(" and "));
+}
+
+QString PreviewShape::nothingToDraw() const
+{
+    if (points.isEmpty())
+        return QStringLiteral("'%1' holds no points: there is nothing to draw.").arg(name);
+    if (drawnPoints() > 0)
+        return {};
+    if (nonFiniteCoordinates() == points.size())
+        return QStringLiteral("No point of '%1' can be drawn: none of its %2 point(s) has finite coordinates.")
+            .arg(name)
+            .arg(points.size());
+    return QStringLiteral("No point of '%1' can be drawn: of its %2 point(s), %3.")
+        .arg(name)
+        .arg(points.size())
+        .arg(leftOutText());
 }
 
 PreviewShape readPreviewShape(const QString& shpPath, const QString& field)
 {
+    // Every file shapelib opens: the points, their index, the table and the table's code page.
+    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
+        refuseUnlessRegular(shpPath, QLatin1String(extension));
     const QByteArray encoded = QFile::encodeName(shpPath);
     const std::unique_ptr<SHPInfo, ShpCloser> shp(SHPOpen(encoded.constData(), "rb"));
     if (!shp)
@@ -111,12 +179,12 @@ PreviewShape readPreviewShape(const QString& shpPath, const QString& field)
                                : QStringLiteral("'%1' has no numeric field '%2'; it has %3.")
                                      .arg(shape.name, field, shape.numericFields.join(QStringLiteral(", "))));
 
-    const QString map = QString::fromUtf8(readIfPresent(companion(shpPath, ".map")));
+    const QString map = QString::fromUtf8(readIfPresent(shpPath, QStringLiteral(".map")));
     shape.title = mapMetadata(map, QStringLiteral("cartolin_title_") + shape.field);
     if (shape.title.isEmpty())
         shape.title = shape.field;
     shape.unit = mapMetadata(map, QStringLiteral("cartolin_unit_") + shape.field);
-    shape.geographic = readIfPresent(companion(shpPath, ".prj")).startsWith("GEOGCS[");
+    shape.geographic = readIfPresent(shpPath, QStringLiteral(".prj")).startsWith("GEOGCS[");
 
     QStringDecoder windows1252("windows-1252");
     // A shape names a few dozen points many times over: each name is decoded once and shared.
@@ -127,10 +195,13 @@ PreviewShape readPreviewShape(const QString& shpPath, const QString& field)
             throw PreviewError(QStringLiteral("Point %1 of '%2' cannot be read.").arg(i + 1).arg(shape.name));
         PreviewPoint point;
         point.position = QPointF(object->padfX[0], object->padfY[0]);
-        point.missingCoordinates = isMissing(point.position.x()) || isMissing(point.position.y());
+        point.nonFiniteCoordinates = !std::isfinite(point.position.x()) || !std::isfinite(point.position.y());
+        point.missingCoordinates =
+            point.nonFiniteCoordinates || isMissing(point.position.x()) || isMissing(point.position.y());
         point.missingValue = DBFIsAttributeNULL(dbf.get(), i, valueField);
         point.value = point.missingValue ? kMissingValue : DBFReadDoubleAttribute(dbf.get(), i, valueField);
-        point.missingValue = point.missingValue || isMissing(point.value);
+        // A value that is no finite number has no place on the scale either.
+        point.missingValue = point.missingValue || isMissing(point.value) || !std::isfinite(point.value);
         if (nameField >= 0) {
             const QByteArray raw(DBFReadStringAttribute(dbf.get(), i, nameField));
             auto known = names.constFind(raw);

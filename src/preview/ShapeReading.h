@@ -22,11 +22,12 @@ class PreviewError : public std::runtime_error {
 inline constexpr double kMissingValue = -99.99;
 
 struct PreviewPoint {
-    QPointF position;                // in the shape's coordinates
-    QString name;                    // the point's name ("PONTO")
-    double value = 0;                // of the drawn field
-    bool missingValue = false;       // the value is the -99.99 stand-in
-    bool missingCoordinates = false; // a coordinate is the -99.99 stand-in: the point is not drawn
+    QPointF position;                  // in the shape's coordinates
+    QString name;                      // the point's name ("PONTO")
+    double value = 0;                  // of the drawn field
+    bool missingValue = false;         // the value is the -99.99 stand-in or not a finite number
+    bool missingCoordinates = false;   // a coordinate is the -99.99 stand-in or not finite: the point is not drawn
+    bool nonFiniteCoordinates = false; // a coordinate is not a finite number (NaN, infinity)
 };
 
 // What the preview draws of one shape.
@@ -40,12 +41,19 @@ struct PreviewShape {
     QList<PreviewPoint> points;
 
     int missingValues() const;
-    int missingCoordinates() const;
+    int missingCoordinates() const;   // points with the -99.99 stand-in for a coordinate
+    int nonFiniteCoordinates() const; // points with a coordinate that is not a finite number
+    int drawnPoints() const;          // points placed on the map
+    // "2 with the -99.99 stand-in for coordinates and 1 whose coordinates are not finite numbers":
+    // the points left off the map, or empty.
+    QString leftOutText() const;
+    // Why no point of the shape can be drawn, or empty when some can.
+    QString nothingToDraw() const;
 };
 
 // Reads SHP (its .shp, .dbf and, when present, .prj and .map) and the values of field, or of the
-// first numeric field when field is empty. Throws PreviewError when a file cannot be read, the
-// shapefile holds no points or the field is not one of its numbers.
+// first numeric field when field is empty. Throws PreviewError when a file cannot be read or is
+// not a regular file, the shapefile is not one of points or the field is not one of its numbers.
 PreviewShape readPreviewShape(const QString& shpPath, const QString& field = {});
 
 } // namespace cartolin::preview

@@ -185,6 +185,53 @@ TEST_F(Publish, AnUnknownCoordinateSystemIsRefusedBeforeTheRun)
     EXPECT_TRUE(QDir(templates).isEmpty());
 }
 
+// --crs takes only a system that places points; any other is refused before the run, in one line
+// with the program's name, PROJ's name for it and its kind, and nothing is written.
+TEST_F(Publish, OnlyCoordinateSystemsThatPlacePointsAreAccepted)
+{
+    const bool gdal = !QStandardPaths::findExecutable(QStringLiteral("ogrinfo")).isEmpty();
+    struct Case {
+        QString code;
+        QString said; // what GDAL reads in the .prj, or what the refusal says
+        bool accepted;
+    };
+    // The refusals first, while the folders are empty.
+    for (const Case& c : {
+             Case{QStringLiteral("EPSG:5703"), QStringLiteral("EPSG:5703 is 'NAVD88 height', a vertical system: "),
+                  false},
+             Case{QStringLiteral("EPSG:4978"), QStringLiteral("EPSG:4978 is 'WGS 84', a geocentric system: "), false},
+             Case{QStringLiteral("EPSG:7405"),
+                  QStringLiteral("EPSG:7405 is 'OSGB36 / British National Grid + ODN height', a compound system: "),
+                  false},
+             Case{QStringLiteral("EPSG:nonsense"), QStringLiteral("The coordinate system 'EPSG:nonsense' is unknown: "),
+                  false},
+             Case{QStringLiteral("EPSG:20790"),
+                  QStringLiteral("PROJCRS[\"Lisbon (Lisbon) / Portuguese National Grid\""), true},
+             Case{QStringLiteral("EPSG:4326"), QStringLiteral("GEOGCRS[\"WGS 84\""), true},
+             Case{QStringLiteral("EPSG:3763"), QStringLiteral("PROJCRS[\"ETRS89 / Portugal TM06\""), true},
+         }) {
+        SCOPED_TRACE(c.code.toStdString());
+        const test::CliOutcome made = run({QStringLiteral("--crs"), c.code});
+        if (!c.accepted) {
+            EXPECT_EQ(made.exitCode, 1);
+            EXPECT_TRUE(made.err.startsWith(QStringLiteral("cartolin-cli: ") + c.said)) << made.err.toStdString();
+            EXPECT_EQ(made.err.count(QLatin1Char('\n')), 1) << made.err.toStdString();
+            EXPECT_TRUE(QDir(shapes).isEmpty());
+            EXPECT_TRUE(QDir(templates).isEmpty());
+            continue;
+        }
+        ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
+        if (!gdal)
+            continue;
+        const ToolOutcome info =
+            runTool(QStringLiteral("ogrinfo"),
+                    {QStringLiteral("-so"), QDir(shapes).filePath(QStringLiteral("PO4.shp")), QStringLiteral("PO4")});
+        ASSERT_EQ(info.exitCode, 0) << info.err.constData();
+        const QString text = QString::fromUtf8(info.out);
+        EXPECT_TRUE(text.contains(QStringLiteral("Layer SRS WKT:\n") + c.said)) << text.toStdString();
+    }
+}
+
 TEST_F(Publish, Map2imgDrawsThePoints)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("map2img")).isEmpty())

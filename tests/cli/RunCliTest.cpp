@@ -183,6 +183,7 @@ TEST_F(RunCli, WrongChoicesAreRefusedWithOneLine)
         SCOPED_TRACE(c.what);
         const Outcome run = runCli(c.args);
         EXPECT_EQ(run.exitCode, 1);
+        EXPECT_TRUE(run.err.startsWith(QStringLiteral("cartolin-cli: "))) << run.err.toStdString();
         EXPECT_TRUE(run.err.contains(c.message)) << run.err.toStdString();
         EXPECT_EQ(run.err.count(QLatin1Char('\n')), 1) << run.err.toStdString();
         EXPECT_TRUE(run.out.isEmpty());
@@ -197,8 +198,10 @@ TEST_F(RunCli, FailedRunEndsWithItsMessageAndStatusOne)
     args[args.indexOf(QStringLiteral("TARVOSEL"))] = QStringLiteral("Águas de Alvor");
     const Outcome run = runCli(args);
     EXPECT_EQ(run.exitCode, 1);
-    EXPECT_TRUE(run.err.contains(
-        QStringLiteral("Some Points haven't Military Coordinates defined. Correct this fault directly on Database")))
+    // The run's last line is its failure, with the program's name in front as every failure has.
+    EXPECT_TRUE(run.err.endsWith(
+        QStringLiteral("cartolin-cli: Some Points haven't Military Coordinates defined. Correct this fault "
+                       "directly on Database\n")))
         << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty());
 
@@ -238,6 +241,7 @@ TEST_F(RunCli, AFileThatCannotBeWrittenStopsTheRunWithTheReasonAndKeepsTheEarlie
     EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
     EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
     const QString last = run.err.section(QLatin1Char('\n'), -2, -2);
+    EXPECT_TRUE(last.startsWith(QStringLiteral("cartolin-cli: "))) << last.toStdString();
     EXPECT_TRUE(test::quotesSystemReason(last, EFBIG)) << run.err.toStdString(); // "File too large"
     EXPECT_TRUE(last.contains(shapes)) << "names the file: " << last.toStdString();
     EXPECT_FALSE(run.err.contains(QStringLiteral("created with success")));

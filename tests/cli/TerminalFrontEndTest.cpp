@@ -134,7 +134,9 @@ TEST(TerminalFrontEnd, OnlyTheReportGoesToStdoutWhateverItsWording)
         ui.showLossWarning(QStringLiteral("2 numbers did not fit."));
     }
     EXPECT_EQ(out.written(), QStringLiteral("Made 'B.shp'.\n"));
-    EXPECT_EQ(err.written(), QStringLiteral(" Shape File(s) 'A.shp' created with success\n2 numbers did not fit.\n"));
+    // A message carries the program's name; a warning does not.
+    EXPECT_EQ(err.written(),
+              QStringLiteral("cartolin-cli:  Shape File(s) 'A.shp' created with success\n2 numbers did not fit.\n"));
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 // The preview reads a written shapefile and draws it: marker colours by class, grey rings for the
 // -99.99 stand-ins, the legend's lines and counts, and every way a shapefile can fail to be read.
+#include "core/output/MapfileText.h"
 #include "preview/PreviewDrawing.h"
 #include "preview/ShapeReading.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <limits>
 #include <shapefil.h>
 
 using namespace cartolin::preview;
@@ -134,6 +136,33 @@ TEST(Preview, TheLegendNamesTheClassesTheUnitAndTheCounts)
     EXPECT_FALSE(renderPreview(none, QSize(300, 300)).isNull());
 }
 
+// The map file keeps a title or unit holding quotes, backslashes or line breaks as an escaped
+// string; the legend shows the text itself.
+TEST(Preview, TitlesAndUnitsAreReadBackFromTheirEscapedForm)
+{
+    const struct {
+        QByteArray written;
+        QString shown;
+    } cases[] = {
+        {R"("Nome \"citado\"")", QStringLiteral("Nome \"citado\"")},
+        {R"("C:\\dados\\")", QStringLiteral("C:\\dados\\")},
+        {R"("x\\\" END")", QStringLiteral("x\\\" END")},
+        {"\"duas\nlinhas\"", QStringLiteral("duas\nlinhas")},
+        {R"("\\n stays")", QStringLiteral("\\n stays")},
+    };
+    for (const auto& c : cases) {
+        // The map file writer makes exactly this form.
+        EXPECT_EQ(cartolin::mapString(c.shown).toUtf8(), c.written);
+        QTemporaryDir dir;
+        const QString path = writeShape(dir, QStringLiteral("PO4"), kFive);
+        writeText(dir.filePath(QStringLiteral("PO4.map")),
+                  "      \"cartolin_title_VAL\" " + c.written + "\n      \"cartolin_unit_VAL\" \"mg/l\"\n");
+        const PreviewShape shape = readPreviewShape(path);
+        EXPECT_EQ(legendLines(shape, ColourScale(shape)).value(0), c.shown + QStringLiteral(" [mg/l]"))
+            << c.written.constData();
+    }
+}
+
 TEST(Preview, ThePointUnderTheMouseIsTheNearestWithinReach)
 {
     QTemporaryDir dir;
@@ -212,4 +241,54 @@ TEST(Preview, AShapefileThatCannotBeDrawnIsRefusedWithTheReason)
     }
     // A field is found whatever its case.
     EXPECT_EQ(readPreviewShape(good, QStringLiteral("val")).field, QStringLiteral("VAL"));
+}
+
+TEST(Preview, OnlyRegularFilesAreRead)
+{
+    // Each file the reading opens, replaced by a folder: refused by name before it is opened.
+    for (const char* extension : {".shp", ".shx", ".dbf", ".cpg", ".prj", ".map"}) {
+        SCOPED_TRACE(extension);
+        QTemporaryDir dir;
+        const QString path = writeShape(dir, QStringLiteral("S"), kFive);
+        const QString odd = dir.filePath(QStringLiteral("S") + QLatin1String(extension));
+        QFile::remove(odd);
+        ASSERT_TRUE(QDir().mkdir(odd));
+        try {
+            readPreviewShape(path);
+            ADD_FAILURE() << "no error";
+        } catch (const PreviewError& error) {
+            EXPECT_EQ(error.message(), QStringLiteral("Cannot read '%1': it is not a regular file but a folder.")
+                                           .arg(QDir::toNativeSeparators(odd)));
+        }
+    }
+}
+
+TEST(Preview, PointsWithoutFiniteCoordinatesAreNotDrawnButCounted)
+{
+    QTemporaryDir dir;
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double infinity = std::numeric_limits<double>::infinity();
+    QList<Point> points = kFive;
+    points << Point{nan, 0, 5, "NaN"} << Point{0, infinity, nan, "Inf"};
+    const PreviewShape shape = readPreviewShape(writeShape(dir, QStringLiteral("S"), points));
+    EXPECT_EQ(shape.missingCoordinates(), 1);
+    EXPECT_EQ(shape.nonFiniteCoordinates(), 2);
+    EXPECT_EQ(shape.drawnPoints(), 5);
+    EXPECT_EQ(shape.nothingToDraw(), QString());
+    EXPECT_EQ(shape.leftOutText(), QStringLiteral("1 with the -99.99 stand-in for coordinates and 2 whose "
+                                                  "coordinates are not finite numbers"));
+    const QStringList legend = legendLines(shape, ColourScale(shape));
+    EXPECT_TRUE(legend.contains(QStringLiteral("Coordinates not finite, not drawn: 2")))
+        << legend.join(u'|').toStdString();
+    EXPECT_TRUE(legend.contains(QStringLiteral("8 point(s) in all")));
+    // The map is laid out over the finite points alone.
+    const PreviewLayout layout(shape, QSize(700, 500));
+    EXPECT_TRUE(layout.mapArea().contains(layout.toPixel({1000, 1000})));
+    EXPECT_FALSE(renderPreview(shape, QSize(300, 300)).isNull());
+
+    const PreviewShape none =
+        readPreviewShape(writeShape(dir, QStringLiteral("N"), {{nan, nan, 1, "a"}, {nan, 3, 2, "b"}}));
+    EXPECT_EQ(none.drawnPoints(), 0);
+    EXPECT_EQ(none.nothingToDraw(),
+              QStringLiteral("No point of 'N' can be drawn: none of its 2 point(s) has finite coordinates."));
 }

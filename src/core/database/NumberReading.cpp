@@ -27,9 +27,11 @@ constexpr std::int64_t kExponentLimit = 100000000;
 using Digits = QVarLengthArray<char, 128>;
 
 // The leading number of [p, end): value = (negative ? -1 : 1) * digits * 10^scale. digits holds no
-// leading zero; it is empty for a text without a leading number or whose number is zero.
+// leading zero; it is empty for a text without a leading number or whose number is zero. found
+// tells the two apart: it is false when the text has no digit before its first unfitting character.
 struct LeadingNumber {
     bool negative = false;
+    bool found = false;
     Digits digits;
     std::int64_t scale = 0;
 };
@@ -75,6 +77,7 @@ template <typename CharT> void readLeadingNumber(const CharT* p, const CharT* en
         }
         ++p;
     }
+    number.found = seenDigit;
     if (!seenDigit || p == end)
         return;
     if (*p != CharT('E') && *p != CharT('e') && *p != CharT('D') && *p != CharT('d'))
@@ -181,12 +184,20 @@ double toDouble(const LeadingNumber& number)
     return value;
 }
 
-template <typename CharT> double readRounded(const CharT* begin, const CharT* end, int decimals)
+// found receives whether the text has a leading number at all.
+template <typename CharT> double readRounded(const CharT* begin, const CharT* end, int decimals, bool& found)
 {
     LeadingNumber number;
     readLeadingNumber(begin, end, number);
+    found = number.found;
     roundHalfEven(number, decimals);
     return toDouble(number);
+}
+
+template <typename CharT> double readRounded(const CharT* begin, const CharT* end, int decimals)
+{
+    bool found = false;
+    return readRounded(begin, end, decimals, found);
 }
 
 // The shortest text that reads back to the same value: std::to_chars gives the same digits as
@@ -289,16 +300,45 @@ double readNumber(const QVariant& value, int decimals)
     }
 }
 
-std::optional<double> readFiniteNumber(const QVariant& value, int decimals)
+MeasuredNumber readMeasuredNumber(const QVariant& value, int decimals)
 {
-    if (value.typeId() == QMetaType::Double || value.typeId() == QMetaType::Float) {
+    using Kind = MeasuredNumber::Kind;
+    if (value.isNull())
+        return {Kind::NoNumber};
+    double number = 0.0;
+    switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
         if (!std::isfinite(value.toDouble()))
-            return std::nullopt;
+            return {Kind::NotFinite};
+        [[fallthrough]];
+    case QMetaType::Int:
+    case QMetaType::Short:
+    case QMetaType::SChar:
+    case QMetaType::Long:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+    case QMetaType::UShort:
+    case QMetaType::UChar:
+    case QMetaType::ULong:
+    case QMetaType::ULongLong:
+        number = readNumber(value, decimals); // a number held as a number always is one
+        break;
+    default: {
+        // A text (read in place, as a walk's rows hold it) or anything else through its text.
+        const bool isText = value.typeId() == QMetaType::QString;
+        const QString copy = isText ? QString() : value.toString();
+        const QString& text = isText ? *static_cast<const QString*>(value.constData()) : copy;
+        const char16_t* const begin = reinterpret_cast<const char16_t*>(text.utf16());
+        bool found = false;
+        number = readRounded(begin, begin + text.size(), decimals, found);
+        if (!found)
+            return {Kind::NoNumber};
     }
-    const double number = readNumber(value, decimals);
+    }
     if (!std::isfinite(number))
-        return std::nullopt;
-    return number;
+        return {Kind::NotFinite};
+    return {Kind::Finite, number};
 }
 
 std::optional<qint64> readWholeNumber(const QVariant& value)

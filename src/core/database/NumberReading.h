@@ -21,9 +21,19 @@ double readNumber(const QString& text, int decimals);
 // text form with "." as the decimal point; a Null gives 0.
 double readNumber(const QVariant& value, int decimals);
 
-// The same, or nothing when the value is not a finite number: a number held as an infinity or a
-// NaN, or a text whose leading number lies beyond the range of a double ("1e309").
-std::optional<double> readFiniteNumber(const QVariant& value, int decimals);
+// A measured number (a coordinate, a depth, a value) read as readNumber reads it, where a value
+// from which no number can be read is told apart instead of read as 0.
+struct MeasuredNumber {
+    enum class Kind : quint8 {
+        Finite,    // value holds the number
+        NoNumber,  // a Null, or a text without a leading number: "", "  ", "abc", "NaN", "inf", "-", "<0.5"
+        NotFinite, // an infinity or a NaN held as a number, or a text whose leading number lies beyond
+                   // the range of a double ("1e309")
+    };
+    Kind kind = Kind::Finite;
+    double value = 0;
+};
+MeasuredNumber readMeasuredNumber(const QVariant& value, int decimals);
 
 // An identifier: a whole number held as a number, or written as one (an optional sign and digits,
 // blanks around them allowed). Nothing for anything else: a Null, a fraction such as 1.5, a

@@ -7,6 +7,7 @@
 #include "core/gathering/ShapeLayout.h"
 #include "core/gathering/ShapeWalk.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/WizardQueries.h"
 
 #include <QHash>
 #include <vector>
@@ -179,8 +180,7 @@ class CampaignWalk : public ShapeWalk {
                         u"The analysis of sample %1 names the parameter '%2', which is not in Parametros."_s.arg(
                             analysis.sampleId.text(), row.parameterId));
                 if (parameter->name.isNull)
-                    throw Error(
-                        u"The parameter '%1' has no name (its Nome in Parametros is Null)."_s.arg(row.parameterId));
+                    throw Error(parameterWithoutName(row.parameterId));
                 attributes.ids << row.parameterId;
                 attributes.names << parameter->name.text;
                 attributes.units << parameter->units.text; // Null units show as no unit

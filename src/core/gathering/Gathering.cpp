@@ -153,6 +153,12 @@ ShapeGathering::ShapeGathering(int n, Choices& choices, FrontEnd& ui, MissingNum
     const bool military = militaryCoordinates(choices);
     walk_ = campaign ? campaignWalk(n, choices, db, ui, military) : parameterWalk(n, choices, db, ui, military);
     const ShapeAttributes attributes = walk_->attributes();
+    // A parameter's identifier names its dBASE field and its "[FIELD]" in the templates: without one
+    // the field would have no name.
+    for (qsizetype j = 0; j < attributes.ids.size(); ++j)
+        if (attributes.ids[j].trimmed().isEmpty())
+            throw Error(u"The parameter '%1' has an empty Parametro_ID in Parametros: give it one there."_s.arg(
+                attributes.names.value(j)));
     layout_ = makeShapeLayout(choices.ShapeKind, attributes.ids, attributes.names, attributes.units,
                               walk_->textColumns(), system, attributes.recordCount);
 }

@@ -7,6 +7,7 @@
 #include "core/gathering/ShapeLayout.h"
 #include "core/gathering/ShapeWalk.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/WizardQueries.h"
 
 // A "Parâmetro" shape: one record per analysis of the chosen parameter whose sample belongs to one
 // of the chosen promoters, in the order the analyses come. The walk joins each analysis to its
@@ -63,10 +64,15 @@ class ParameterWalk : public ShapeWalk {
         records_ = attributes.recordCount;
 
         const QString& name = entryOf(choices_.ParameterNames, n_, u"parameter name"_s);
-        const QVariant units = firstValue(
-            db_,
-            {u"Select * from Parametros WHERE (Parametro_ID = ?)"_s, {parameterId_}, u"reading the chosen parameter"_s},
-            column::Unidades, u"The parameter '%1' is not in Parametros."_s.arg(parameterId_));
+        Result parameter = db_.execute({u"Select * from Parametros WHERE (Parametro_ID = ?)"_s,
+                                        {parameterId_},
+                                        u"reading the chosen parameter"_s});
+        if (parameter.eof())
+            throw Error(u"The parameter '%1' is not in Parametros."_s.arg(parameterId_));
+        // The name chosen came from this row; it may have lost it since.
+        if (parameter.field(column::Nome).isNull())
+            throw Error(parameterWithoutName(parameterId_));
+        const QVariant units = parameter.field(column::Unidades);
         attributes.ids << parameterId_;
         attributes.names << name;
         attributes.units << (units.isNull() ? QString() : units.toString());

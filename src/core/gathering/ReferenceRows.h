@@ -37,13 +37,19 @@ Id idOf(const QVariant& value, QLatin1String table, QLatin1String column);
 // The same for a column of a walk's current row.
 Id idAt(const RowWalk& rows, int position, QLatin1String table, QLatin1String column);
 
-// A measured number, which must be finite: an infinite coordinate or value would spoil the
+// A measured number that is not Null (each caller has its own rule for a Null), which must be a
+// finite number: a text from which no number can be read ("", "abc", "NaN") would be written as 0,
+// a point in the sea at the grid's origin, and an infinite coordinate or value would spoil the
 // shape's extent and every sum made from it. what names the row and column for the message.
 template <class What> double finiteNumber(const QVariant& value, int decimals, const What& what)
 {
-    if (const std::optional<double> number = readFiniteNumber(value, decimals))
-        return *number;
-    throw Error(QStringLiteral("%1 '%2', which is not a finite number.").arg(what(), value.toString()));
+    const MeasuredNumber number = readMeasuredNumber(value, decimals);
+    if (number.kind == MeasuredNumber::Kind::Finite)
+        return number.value;
+    throw Error(QStringLiteral("%1 '%2', which is not %3.")
+                    .arg(what(), value.toString(),
+                         number.kind == MeasuredNumber::Kind::NoNumber ? QStringLiteral("a number")
+                                                                       : QStringLiteral("a finite number")));
 }
 
 // A text cell of a referenced row: the text, or Null.

@@ -65,9 +65,62 @@ struct ObjectDestroyer {
 };
 using ProjObject = std::unique_ptr<PJ, ObjectDestroyer>;
 
-bool isGeographic(PJ_TYPE type)
+// What a kind of system is called in a refusal: "a vertical system".
+QString kindName(PJ_TYPE type)
 {
-    return type == PJ_TYPE_GEOGRAPHIC_2D_CRS || type == PJ_TYPE_GEOGRAPHIC_3D_CRS || type == PJ_TYPE_GEOGRAPHIC_CRS;
+    switch (type) {
+    case PJ_TYPE_GEOGRAPHIC_3D_CRS:
+        return QStringLiteral("a geographic 3D system (with heights)");
+    case PJ_TYPE_GEOCENTRIC_CRS:
+        return QStringLiteral("a geocentric system");
+    case PJ_TYPE_VERTICAL_CRS:
+        return QStringLiteral("a vertical system");
+    case PJ_TYPE_COMPOUND_CRS:
+        return QStringLiteral("a compound system");
+    case PJ_TYPE_BOUND_CRS:
+        return QStringLiteral("a bound system");
+    case PJ_TYPE_ENGINEERING_CRS:
+        return QStringLiteral("an engineering system");
+    case PJ_TYPE_TEMPORAL_CRS:
+        return QStringLiteral("a temporal system");
+    default:
+        return QStringLiteral("a system of another kind");
+    }
+}
+
+// "EPSG:27700 'OSGB36 / British National Grid'": how a system that would do is offered.
+QString codeAndName(PJ* crs)
+{
+    const char* authority = proj_get_id_auth_name(crs, 0);
+    const char* code = proj_get_id_code(crs, 0);
+    const QString name = QStringLiteral("'%1'").arg(QString::fromUtf8(proj_get_name(crs)));
+    if (!authority || !code)
+        return name;
+    return QString::fromUtf8(authority) + QLatin1Char(':') + QString::fromUtf8(code) + QLatin1Char(' ') + name;
+}
+
+// Points are placed by a pair of coordinates, on a grid or in degrees; a system that also holds
+// heights (compound, geographic 3D) or is not horizontal at all is refused, naming the horizontal
+// system inside it when there is one, so the .prj never holds what a GIS reads as unknown.
+void refuseUnlessPlacesPoints(const ProjContext& context, PJ* crs, const QString& given)
+{
+    const PJ_TYPE type = proj_get_type(crs);
+    if (type == PJ_TYPE_PROJECTED_CRS || type == PJ_TYPE_GEOGRAPHIC_2D_CRS)
+        return;
+    QString message = QStringLiteral("%1 is '%2', %3: points need a projected or a geographic 2D system, such as "
+                                     "EPSG:20790 or EPSG:4326.")
+                          .arg(given, QString::fromUtf8(proj_get_name(crs)), kindName(type));
+    ProjObject horizontal;
+    if (type == PJ_TYPE_COMPOUND_CRS)
+        horizontal.reset(proj_crs_get_sub_crs(context.get(), crs, 0));
+    else if (type == PJ_TYPE_BOUND_CRS)
+        horizontal.reset(proj_get_source_crs(context.get(), crs));
+    if (horizontal) {
+        const PJ_TYPE part = proj_get_type(horizontal.get());
+        if (part == PJ_TYPE_PROJECTED_CRS || part == PJ_TYPE_GEOGRAPHIC_2D_CRS)
+            message += QStringLiteral(" Its horizontal part is %1.").arg(codeAndName(horizontal.get()));
+    }
+    throw Error(message);
 }
 
 // Grids in feet are the only other kind a map file names by its own word.
@@ -101,8 +154,9 @@ CoordinateSystem lookUpCoordinateSystem(const QString& authorityCode)
 
     CoordinateSystem system;
     system.code = QString::fromUtf8(authority) + QLatin1Char(':') + QString::fromUtf8(code);
+    refuseUnlessPlacesPoints(context, crs.get(), system.code);
     system.name = QString::fromUtf8(proj_get_name(crs.get()));
-    system.geographic = isGeographic(proj_get_type(crs.get()));
+    system.geographic = proj_get_type(crs.get()) == PJ_TYPE_GEOGRAPHIC_2D_CRS;
     system.mapUnits = system.geographic ? QStringLiteral("DD") : gridUnits(context, crs.get());
     const char* wkt = proj_as_wkt(context.get(), crs.get(), PJ_WKT1_ESRI, nullptr);
     if (!wkt)

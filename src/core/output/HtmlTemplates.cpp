@@ -119,10 +119,21 @@ class Lines {
     }
     void line(const char* text) { bytes_.append(text).append(kLineEnd); }
     void end() { bytes_ += kLineEnd; }
-    // Attribute names and units: escaped, nothing of them lost.
+    // Attribute names and units (database text): escaped for HTML, nothing of them lost. A bracket
+    // becomes a character reference too: MapServer reads "[...]" in a template as a tag of its own
+    // ("[include src=FILE]" reads a file, "[metadata_KEY]" shows the map's settings).
     Lines& html(const QString& text)
     {
-        appendWindows1252Html(text, bytes_);
+        qsizetype from = 0;
+        for (qsizetype at = 0; at < text.size(); ++at) {
+            const QChar c = text.at(at);
+            if (c != QLatin1Char('[') && c != QLatin1Char(']'))
+                continue;
+            appendWindows1252Html(QStringView(text).mid(from, at - from), bytes_);
+            bytes_ += c == QLatin1Char('[') ? "&#91;" : "&#93;";
+            from = at + 1;
+        }
+        appendWindows1252Html(QStringView(text).mid(from), bytes_);
         return *this;
     }
     QByteArray bytes() const { return bytes_; }

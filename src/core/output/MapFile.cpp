@@ -2,6 +2,7 @@
 
 #include "core/gathering/ShapeLayout.h"
 #include "core/output/CoordinateSystems.h"
+#include "core/output/MapfileText.h"
 #include "core/output/PointExtent.h"
 #include "core/wizard/Choices.h"
 
@@ -15,13 +16,6 @@
 namespace cartolin {
 
 namespace {
-
-QString quoted(QString text)
-{
-    text.replace(QLatin1Char('"'), QLatin1Char('\''));
-    text.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    return QLatin1Char('"') + text + QLatin1Char('"');
-}
 
 QString number(double value)
 {
@@ -62,7 +56,7 @@ QString titleKey(const QString& field)
 
 // The whole map: the templates answer queries and WMS GetFeatureInfo in HTML, WMS and WFS are
 // served with every attribute, and each measured field keeps its title and unit for map readers.
-const char* const kMapLayout = R"(# The points of shape {name}, for MapServer. Written by Cartolin.
+const char* const kMapLayout = R"(# The points of shape {comment}, for MapServer. Written by Cartolin.
 MAP
   NAME {name}
   STATUS ON
@@ -77,7 +71,7 @@ MAP
   WEB
     METADATA
       "ows_title" {name}
-      "ows_srs" "{served}"
+      "ows_srs" {served}
       "ows_enable_request" "*"
       "wms_feature_info_mime_type" "text/html"
     END
@@ -124,19 +118,20 @@ QByteArray mapFileText(const MapDescription& map)
 {
     QString measures;
     for (const MeasureField& measure : map.measures)
-        measures +=
-            QStringLiteral("      \"%1\" %2\n      \"%3\" %4\n")
-                .arg(titleKey(measure.field), quoted(measure.title), unitKey(measure.field), quoted(measure.unit));
+        measures += QStringLiteral("      %1 %2\n      %3 %4\n")
+                        .arg(mapString(titleKey(measure.field)), mapString(measure.title),
+                             mapString(unitKey(measure.field)), mapString(measure.unit));
     const QHash<QString, QString> values = {
-        {QStringLiteral("name"), quoted(map.name)},
+        {QStringLiteral("comment"), mapComment(map.name)},
+        {QStringLiteral("name"), mapString(map.name)},
         {QStringLiteral("extent"),
          QStringList{number(map.minX), number(map.minY), number(map.maxX), number(map.maxY)}.join(QLatin1Char(' '))},
-        {QStringLiteral("units"), map.units},
-        {QStringLiteral("projection"), quoted(projectionLine(map.projection))},
-        {QStringLiteral("served"), servedSystems(map.projection)},
-        {QStringLiteral("data"), quoted(map.data)},
-        {QStringLiteral("header"), quoted(map.header)},
-        {QStringLiteral("body"), quoted(map.body)},
+        {QStringLiteral("units"), map.units}, // a keyword of our own ("METERS"), no text from the database
+        {QStringLiteral("projection"), mapString(projectionLine(map.projection))},
+        {QStringLiteral("served"), mapString(servedSystems(map.projection))},
+        {QStringLiteral("data"), mapString(map.data)},
+        {QStringLiteral("header"), mapString(map.header)},
+        {QStringLiteral("body"), mapString(map.body)},
         {QStringLiteral("measures"), measures},
     };
     // One pass over the layout, so a value that looks like a placeholder stays as it is.

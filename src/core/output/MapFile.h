@@ -31,8 +31,8 @@ struct MapDescription {
     QList<MeasureField> measures;
 };
 
-// The text of the map file (UTF-8). Quotes in names become apostrophes: a map file string has no
-// escape that every MapServer version reads alike.
+// The text of the map file (UTF-8); every value in it is written by mapString(), so MapServer reads
+// back the very text of names, titles and units.
 QByteArray mapFileText(const MapDescription& map);
 
 // How a map file in mapFolder names file: relative to the map file when both lie under one root

@@ -1,5 +1,6 @@
 #include "core/wizard/StepChecks.h"
 
+#include "core/basics/Error.h"
 #include "core/basics/ShapeKinds.h"
 #include "core/database/Backends.h"
 #include "core/wizard/WizardQueries.h"
@@ -124,10 +125,13 @@ Checked<QList<ChosenParameter>> checkParameterEntries(Database& db, const QStrin
 
 Checked<QList<ChosenParameter>> checkParameterIds(Database& db, const QStringList& promoters, const QStringList& ids)
 {
-    const auto find = [](const QString& id, const QList<ParameterEntry>& measured) -> std::optional<ChosenParameter> {
+    const auto find = [&](const QString& id, const QList<ParameterEntry>& measured) -> std::optional<ChosenParameter> {
         for (const ParameterEntry& entry : measured)
             if (entry.id == id)
                 return ChosenParameter{entry.id, entry.name};
+        // Measured but not listed for want of a name: the promoters are not what is wrong.
+        if (listNamelessParameters(db, promoters).contains(id))
+            throw Error(parameterWithoutName(id));
         return std::nullopt;
     };
     return checkParameters(db, promoters, ids, find);

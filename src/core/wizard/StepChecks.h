@@ -71,7 +71,8 @@ struct ChosenParameter {
     QString name;
 };
 // The parameters, as list entries (the window) or as Parametro_IDs (the command line): at least
-// one, each measured by one of the promoters.
+// one, each measured by one of the promoters. A Parametro_ID that a promoter measures but whose
+// Nome is Null cannot be chosen: Error with parameterWithoutName, which names that cause.
 Checked<QList<ChosenParameter>> checkParameterEntries(Database& db, const QStringList& promoters,
                                                       const QStringList& entries);
 Checked<QList<ChosenParameter>> checkParameterIds(Database& db, const QStringList& promoters, const QStringList& ids);

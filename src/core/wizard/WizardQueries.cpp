@@ -44,6 +44,21 @@ QString furtherPromoters(qsizetype count, const QString& piece)
     return text;
 }
 
+// The rows of Parametros that any of the promoters measures.
+Result measuredParameters(Database& db, const QStringList& promoters)
+{
+    QVariantList values;
+    for (const QString& promoter : promoters)
+        values << promoter;
+    return db.execute(
+        {u"Select * from Parametros WHERE Parametro_ID IN (select Parametro_ID from Params_Promotores where "
+         u"Promotor_ID = (Select Promotor_ID FROM Promotores WHERE Nome = ?)"_s +
+             furtherPromoters(promoters.size(),
+                              u" OR Promotor_ID = (Select Promotor_ID from Promotores WHERE (Nome = ?))"_s) +
+             u") ORDER BY Nome "_s,
+         values, u"listing the parameters of the promoters"_s});
+}
+
 } // namespace
 
 QStringList listSystems(Database& db)
@@ -122,16 +137,7 @@ QList<ParameterEntry> listParameters(Database& db, const QStringList& promoters)
     QList<ParameterEntry> entries;
     if (promoters.isEmpty())
         return entries;
-    QVariantList values;
-    for (const QString& promoter : promoters)
-        values << promoter;
-    Result result =
-        db.execute({u"Select * from Parametros WHERE Parametro_ID IN (select Parametro_ID from Params_Promotores where "
-                    u"Promotor_ID = (Select Promotor_ID FROM Promotores WHERE Nome = ?)"_s +
-                        furtherPromoters(promoters.size(),
-                                         u" OR Promotor_ID = (Select Promotor_ID from Promotores WHERE (Nome = ?))"_s) +
-                        u") ORDER BY Nome "_s,
-                    values, u"listing the parameters of the promoters"_s});
+    Result result = measuredParameters(db, promoters);
     if (result.eof())
         return entries;
     const int idAt = result.indexOf(column::Parametro_ID);
@@ -158,6 +164,29 @@ QList<ParameterEntry> listParameters(Database& db, const QStringList& promoters)
         return order(a.id, b.id);
     });
     return entries;
+}
+
+QString parameterWithoutName(const QString& id)
+{
+    return u"The parameter '%1' has no name (its Nome in Parametros is Null)."_s.arg(id);
+}
+
+QStringList listNamelessParameters(Database& db, const QStringList& promoters)
+{
+    QStringList ids;
+    if (promoters.isEmpty())
+        return ids;
+    Result result = measuredParameters(db, promoters);
+    if (result.eof())
+        return ids;
+    const int idAt = result.indexOf(column::Parametro_ID);
+    const int nameAt = result.indexOf(column::Nome);
+    if (idAt < 0 || nameAt < 0)
+        throw Error(u"The table Parametros lacks Parametro_ID or Nome."_s);
+    for (; !result.eof(); result.moveNext())
+        if (const QVariant id = result.column(idAt); !id.isNull() && result.column(nameAt).isNull())
+            ids << id.toString();
+    return ids;
 }
 
 std::optional<std::pair<QString, QString>> splitParameterEntry(const QString& entry)

@@ -28,6 +28,11 @@ struct ParameterEntry {
 // The parameters measured by any of the promoters, each once, by Nome in the reader's order
 // (see strings/ReadingOrder.h), then by Unidades and Parametro_ID.
 QList<ParameterEntry> listParameters(Database& db, const QStringList& promoters);
+// The Parametro_IDs of the parameters any of the promoters measures whose Nome is Null, which
+// listParameters leaves out.
+QStringList listNamelessParameters(Database& db, const QStringList& promoters);
+// Why a parameter whose Nome is Null cannot make a shape, for every check and run that meets one.
+QString parameterWithoutName(const QString& id);
 
 // Splits a list entry back into name and units; nullopt when it holds no "   [" ... "]".
 std::optional<std::pair<QString, QString>> splitParameterEntry(const QString& entry);

@@ -312,36 +312,63 @@ TEST(NumberReading, AgreesWithIntegerRounding)
     }
 }
 
-// What a measured value must be: finite, whether held as a number or written as one.
-TEST(NumberReading, FiniteOrNothing)
+// What a measured value must be: a number, and finite, whether held as a number or written as one.
+// A text from which no number can be read at all is told apart from one whose number is 0.
+TEST(NumberReading, MeasuredNumbersAreFiniteNumbersOrSayWhyNot)
 {
+    using Kind = MeasuredNumber::Kind;
     const double inf = std::numeric_limits<double>::infinity();
     const QString fiveHundredDigits = QString(500, QLatin1Char('9'));
     struct Case {
         QVariant value;
-        std::optional<double> expected;
+        Kind kind;
+        double number = 0; // when kind is Finite
     };
     const std::vector<Case> cases = {
-        {QVariant(QStringLiteral("1e309")), std::nullopt},
-        {QVariant(QStringLiteral("-1e309")), std::nullopt},
-        {QVariant(QByteArray("1e309")), std::nullopt},
-        {QVariant(fiveHundredDigits), std::nullopt},
-        {QVariant(inf), std::nullopt},
-        {QVariant(-inf), std::nullopt},
-        {QVariant(std::numeric_limits<double>::quiet_NaN()), std::nullopt},
-        {QVariant(std::numeric_limits<float>::infinity()), std::nullopt},
-        // The texts that read as numbers today keep their reading, 0 included.
-        {QVariant(QStringLiteral("1e308")), 1e308},
-        {QVariant(QStringLiteral("1e-400")), 0.0},
-        {QVariant(QStringLiteral("inf")), 0.0},
-        {QVariant(QStringLiteral("<0.5")), 0.0},
-        {QVariant(QStringLiteral(" 2.675 ")), 2.675},
-        {QVariant(7.25), 7.25},
-        {QVariant(42), 42.0},
+        {QVariant(QStringLiteral("1e309")), Kind::NotFinite},
+        {QVariant(QStringLiteral("-1e309")), Kind::NotFinite},
+        {QVariant(QByteArray("1e309")), Kind::NotFinite},
+        {QVariant(fiveHundredDigits), Kind::NotFinite},
+        {QVariant(inf), Kind::NotFinite},
+        {QVariant(-inf), Kind::NotFinite},
+        {QVariant(std::numeric_limits<double>::quiet_NaN()), Kind::NotFinite},
+        {QVariant(std::numeric_limits<float>::infinity()), Kind::NotFinite},
+        // No leading number at all.
+        {QVariant(), Kind::NoNumber},
+        {QVariant(QString()), Kind::NoNumber},
+        {QVariant(QStringLiteral("")), Kind::NoNumber},
+        {QVariant(QStringLiteral(" \t\n ")), Kind::NoNumber},
+        {QVariant(QStringLiteral("abc")), Kind::NoNumber},
+        {QVariant(QStringLiteral("NaN")), Kind::NoNumber},
+        {QVariant(QStringLiteral("inf")), Kind::NoNumber},
+        {QVariant(QStringLiteral("-")), Kind::NoNumber},
+        {QVariant(QStringLiteral("+.")), Kind::NoNumber},
+        {QVariant(QStringLiteral("e5")), Kind::NoNumber},
+        {QVariant(QStringLiteral("<0.5")), Kind::NoNumber},
+        {QVariant(QByteArray("abc")), Kind::NoNumber},
+        {QVariant(QByteArray()), Kind::NoNumber},
+        // The texts with a leading number keep their reading, 0 included.
+        {QVariant(QStringLiteral("1e308")), Kind::Finite, 1e308},
+        {QVariant(QStringLiteral("1e-400")), Kind::Finite, 0.0},
+        {QVariant(QStringLiteral(" 2.675 ")), Kind::Finite, 2.675},
+        {QVariant(QStringLiteral("12.5 m")), Kind::Finite, 12.5},
+        {QVariant(QStringLiteral("3,7")), Kind::Finite, 3.0},
+        {QVariant(QStringLiteral("-0")), Kind::Finite, 0.0},
+        {QVariant(QStringLiteral(".5e")), Kind::Finite, 0.5},
+        {QVariant(QByteArray("4.0625")), Kind::Finite, 4.062},
+        {QVariant(7.25), Kind::Finite, 7.25},
+        {QVariant(0.0), Kind::Finite, 0.0},
+        {QVariant(42), Kind::Finite, 42.0},
+        {QVariant(qulonglong(7)), Kind::Finite, 7.0},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.value.toString().left(20).toStdString() + " (" + c.value.typeName() + ")");
-        EXPECT_EQ(readFiniteNumber(c.value, 3), c.expected);
+        SCOPED_TRACE(c.value.toString().left(20).toStdString() + " (" +
+                     (c.value.typeName() ? c.value.typeName() : "Null") + ")");
+        const MeasuredNumber read = readMeasuredNumber(c.value, 3);
+        EXPECT_EQ(read.kind, c.kind);
+        if (c.kind == Kind::Finite) {
+            EXPECT_EQ(read.value, c.number);
+        }
     }
 }
 

@@ -46,10 +46,54 @@ TEST(CoordinateSystems, AnUnusableCodeIsRefusedWithTheReason)
              Case{"NOSUCH:1", "The coordinate system 'NOSUCH:1' is unknown: "},
              Case{"Lisbon", "The coordinate system 'Lisbon' is not an authority code such as EPSG:20790."},
              Case{"", "is not an authority code"},
-             Case{"EPSG:4978", "cannot be written to a .prj file: Geocentric CRS not supported in WKT1_ESRI"},
          }) {
         SCOPED_TRACE(c.code);
         const QString message = test::errorOf([&] { lookUpCoordinateSystem(QString::fromUtf8(c.code)); });
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
     }
+}
+
+// Points are placed by a pair of coordinates: only projected and geographic 2D systems can do
+// that; any other kind is refused with PROJ's name for it, and a compound one names its
+// horizontal part.
+TEST(CoordinateSystems, OnlySystemsThatPlacePointsAreAccepted)
+{
+    struct Case {
+        const char* code;
+        const char* refusal; // nullptr: accepted
+        const char* hint;    // what else the refusal says
+    };
+    for (const Case& c : {
+             Case{"EPSG:20790", nullptr, nullptr},
+             Case{"EPSG:4326", nullptr, nullptr},
+             Case{"EPSG:3763", nullptr, nullptr},
+             Case{"EPSG:5703",
+                  "EPSG:5703 is 'NAVD88 height', a vertical system: points need a projected or a "
+                  "geographic 2D system",
+                  "EPSG:20790"},
+             Case{"epsg:4978", "EPSG:4978 is 'WGS 84', a geocentric system: ", "EPSG:4326"},
+             Case{"EPSG:4979", "EPSG:4979 is 'WGS 84', a geographic 3D system", "EPSG:4326"},
+             Case{"EPSG:7405", "EPSG:7405 is 'OSGB36 / British National Grid + ODN height', a compound system: ",
+                  "Its horizontal part is EPSG:27700 'OSGB36 / British National Grid'."},
+             Case{"EPSG:99999", "The coordinate system 'EPSG:99999' is unknown: crs not found", nullptr},
+             Case{"EPSG:5703x", "The coordinate system 'EPSG:5703x' is unknown: ", nullptr},
+         }) {
+        SCOPED_TRACE(c.code);
+        if (!c.refusal) {
+            const CoordinateSystem system = lookUpCoordinateSystem(QString::fromUtf8(c.code));
+            EXPECT_EQ(system.code, QString::fromUtf8(c.code));
+            EXPECT_FALSE(system.esriWkt.isEmpty());
+            continue;
+        }
+        const QString message = test::errorOf([&] { lookUpCoordinateSystem(QString::fromUtf8(c.code)); });
+        EXPECT_TRUE(message.startsWith(QString::fromUtf8(c.refusal))) << message.toStdString();
+        if (c.hint) {
+            EXPECT_TRUE(message.contains(QString::fromUtf8(c.hint))) << message.toStdString();
+        }
+    }
+    // ETRS89 / Portugal TM06 is a grid in metres.
+    const CoordinateSystem tm06 = lookUpCoordinateSystem(QStringLiteral("EPSG:3763"));
+    EXPECT_EQ(tm06.name, QStringLiteral("ETRS89 / Portugal TM06"));
+    EXPECT_FALSE(tm06.geographic);
+    EXPECT_EQ(tm06.mapUnits, QStringLiteral("METERS"));
 }

@@ -194,6 +194,37 @@ TEST(HtmlTemplates, WrittenIntoTheTemplatesFolderAndReplacedByALaterRun)
     EXPECT_FALSE(body.contains("[PROMOTOR]"));
 }
 
+// Names and units are database text that the header shows: escaped for HTML, and a bracket as a
+// character reference, since MapServer takes "[...]" in a template for a tag of its own
+// ("[include src=FILE]" reads a file). The brackets around the unit are the header's own.
+TEST(HtmlTemplates, HostileNamesAndUnitsAreShownAsTextInTheHeader)
+{
+    struct Case {
+        QString name;
+        QString unit;
+        QByteArray shownName;
+        QByteArray shownUnit;
+    };
+    for (const Case& c : {
+             Case{QStringLiteral("[include src=/etc/passwd]"), QStringLiteral("[metadata_ows_title]"),
+                  "&#91;include src=/etc/passwd&#93;", "[&#91;metadata_ows_title&#93;]"},
+             Case{QStringLiteral("</script><script>alert(1)</script>"), QStringLiteral("x] [y"),
+                  "&lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt;", "[x&#93; &#91;y]"},
+             Case{QStringLiteral("\"quoted\" & 'single'"), QStringLiteral("\\"), "\"quoted\" &amp; 'single'", "[\\]"},
+             Case{QStringLiteral("Temperatura da água"), QStringLiteral("[µS/cm]"), "Temperatura da \xE1gua",
+                  "[&#91;\xB5S/cm&#93;]"},
+             Case{QStringLiteral("日本 [x]"), QStringLiteral("ºC"), "&#26085;&#26412; &#91;x&#93;",
+                  "[\xBA"
+                  "C]"},
+         }) {
+        SCOPED_TRACE(c.name.toStdString() + " | " + c.unit.toStdString());
+        const Choices choices = choicesFor(kindParameter(), {QStringLiteral("CORVAN")}, QStringLiteral("ph"));
+        const TestShape table = parameterTable(QStringLiteral("ph"), c.name, c.unit, {});
+        const QByteArray header = headerTemplate(choices, table.layout);
+        EXPECT_TRUE(header.contains(unitHeading(c.shownName, c.shownUnit))) << header.toStdString();
+    }
+}
+
 // Whether one line of the body template is sound JavaScript inside its <script> element: the
 // element opens once and closes at the end, every string literal ends on the line, and what lies
 // outside the strings is only the call the cell is made of.

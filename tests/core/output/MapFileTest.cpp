@@ -6,8 +6,12 @@
 #include "core/output/PointExtent.h"
 #include "core/output/ShapefileWriter.h"
 
+#include "MapServerProbe.h"
+
+#include <QFile>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
+#include <shapefil.h>
 
 using namespace cartolin;
 
@@ -41,8 +45,8 @@ TEST(MapFile, NamesEveryPartOfTheShapeAndReplacesOnlyItsOwnPlaceholders)
     map.measures = {{QStringLiteral("TEMP"), QStringLiteral("Temperatura da água"), QStringLiteral("ºC")}};
     const QString text = QString::fromUtf8(mapFileText(map));
 
-    EXPECT_TRUE(text.startsWith(QStringLiteral("# The points of shape \"{units} 'x'\"")));
-    EXPECT_EQ(lineAfter(text, QStringLiteral("  NAME")), QStringLiteral("  NAME \"{units} 'x'\""));
+    EXPECT_TRUE(text.startsWith(QStringLiteral("# The points of shape \"{units} \\\"x\\\"\"")));
+    EXPECT_EQ(lineAfter(text, QStringLiteral("  NAME")), QStringLiteral("  NAME \"{units} \\\"x\\\"\""));
     EXPECT_EQ(lineAfter(text, QStringLiteral("  EXTENT")),
               QStringLiteral("  EXTENT 1.500000 -2.000000 3.000000 4.250000"));
     EXPECT_EQ(lineAfter(text, QStringLiteral("  UNITS")), QStringLiteral("  UNITS METERS"));
@@ -50,7 +54,7 @@ TEST(MapFile, NamesEveryPartOfTheShapeAndReplacesOnlyItsOwnPlaceholders)
     EXPECT_EQ(lineAfter(text, QStringLiteral("      \"ows_srs\"")),
               QStringLiteral("      \"ows_srs\" \"EPSG:20790 EPSG:4326 EPSG:3857\""));
     for (const QString& line :
-         {QStringLiteral("    TYPE POINT"), QStringLiteral("    DATA \"{units} 'x'\""),
+         {QStringLiteral("    TYPE POINT"), QStringLiteral("    DATA \"{units} \\\"x\\\"\""),
           QStringLiteral("    ENCODING \"CP1252\""), QStringLiteral("    HEADER \"../Templates/T_Header.html\""),
           QStringLiteral("    TEMPLATE \"../Templates/T_body.html\""), QStringLiteral("    TOLERANCE 6"),
           QStringLiteral("      \"gml_include_items\" \"all\""),
@@ -139,4 +143,125 @@ TEST(MapFile, AShapeDescribesItsOwnFieldsUnitsAndTemplates)
     EXPECT_EQ(map.measures[0].unit, QStringLiteral("Sorensen"));
     EXPECT_EQ(map.measures[2].field, QStringLiteral("PROF.MAX."));
     EXPECT_EQ(map.units, QStringLiteral("METERS"));
+}
+
+namespace {
+
+// A shapefile of one point at (0, 0) with one attribute, for a map to name as its DATA.
+bool writeOnePoint(const QString& stem)
+{
+    const QByteArray path = QFile::encodeName(stem);
+    SHPHandle shp = SHPCreate(path.constData(), SHPT_POINT);
+    DBFHandle dbf = DBFCreate(path.constData());
+    if (!shp || !dbf)
+        return false;
+    const double zero = 0;
+    SHPObject* point = SHPCreateSimpleObject(SHPT_POINT, 1, &zero, &zero, nullptr);
+    const bool written = SHPWriteObject(shp, -1, point) == 0 && DBFAddField(dbf, "ID", FTInteger, 4, 0) == 0 &&
+                         DBFWriteIntegerAttribute(dbf, 0, 0, 7);
+    SHPDestroyObject(point);
+    SHPClose(shp);
+    DBFClose(dbf);
+    return written;
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// Whether a dBASE field name could hold text: the writer makes field names without these.
+bool possibleFieldName(const QString& text)
+{
+    for (const QChar c : text)
+        if (c.unicode() < 0x20 || QStringLiteral("'\\<>[]").contains(c))
+            return false;
+    return !text.isEmpty();
+}
+
+} // namespace
+
+// Text that MapServer's lexer would read as directives, comments, ends of strings or escapes is
+// read back by MapServer 8 itself as the very text: the layer and map names (WMS), the titles and
+// units kept in METADATA (a query template), and the data (a point drawn and found).
+TEST(MapFile, MapServerReadsEveryHostileValueBackAsItsOwnText)
+{
+    if (!test::mapServerInstalled())
+        GTEST_SKIP() << "MapServer 8 (mapserver-bin, cgi-mapserver) is not installed";
+    const QStringList hostile{
+        QStringLiteral("\""),
+        QStringLiteral("'"),
+        QStringLiteral("x\\"),
+        QStringLiteral("x\\\""),
+        QStringLiteral("\\\\server\\share\\"),
+        QStringLiteral("line\nfeed"),
+        QStringLiteral("carriage\rreturn\r\n"),
+        QStringLiteral("tab\there"),
+        QStringLiteral("# not a comment"),
+        QStringLiteral("END DATA \"ANYFILE\" METADATA #"),
+        QStringLiteral("x\\\" END END END INCLUDE \"/etc/passwd\" #"),
+        QStringLiteral("INCLUDE \"/etc/passwd\""),
+        QStringLiteral("Temperatura da água"),
+        QStringLiteral("100% a+b %NAME% ${HOME}"),
+        QStringLiteral("[metadata_ows_title] [include src=/etc/passwd] 'single' \"double\""),
+    };
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(writeOnePoint(dir.filePath(QStringLiteral("pts"))));
+    ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("body.html")), "<!-- MapServer Template -->\nrow [ID]\n"));
+    const test::MapServerProbe mapserver(dir.path());
+    const QString mapPath = dir.filePath(QStringLiteral("hostile.map"));
+    for (const QString& text : hostile) {
+        SCOPED_TRACE(text.toStdString());
+        MapDescription map;
+        map.name = text;
+        map.data = QStringLiteral("pts");
+        map.header = QStringLiteral("header.html");
+        map.body = QStringLiteral("body.html");
+        map.projection = QStringLiteral("EPSG:4326");
+        map.units = QStringLiteral("DD");
+        map.minX = map.minY = -1;
+        map.maxX = map.maxY = 1;
+        const QString field = possibleFieldName(text) ? text : QStringLiteral("F");
+        map.measures = {{field, text, QStringLiteral("«") + text + QStringLiteral("»")},
+                        {QStringLiteral("NEXT"), QStringLiteral("after"), QStringLiteral("m")}};
+        ASSERT_TRUE(writeBytes(mapPath, mapFileText(map)));
+
+        const test::ToolOutcome drawn = mapserver.draw(mapPath, dir.filePath(QStringLiteral("map.png")));
+        ASSERT_EQ(drawn.exitCode, 0) << drawn.err.constData();
+        QFile png(dir.filePath(QStringLiteral("map.png")));
+        ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+        EXPECT_TRUE(png.read(8).startsWith("\x89PNG"));
+
+        const QList<std::pair<QString, QString>> layers = mapserver.wmsLayers(mapPath);
+        QString lineEnds = text; // as XML reads them
+        lineEnds.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
+        ASSERT_EQ(layers.size(), 2) << "the map and its one layer";
+        for (const auto& [name, title] : layers) {
+            EXPECT_EQ(name.toStdString(), lineEnds.toStdString());
+            EXPECT_EQ(title.toStdString(), lineEnds.toStdString());
+        }
+
+        QByteArray page;
+        const QStringList keys{titleKey(field),
+                               unitKey(field),
+                               titleKey(QStringLiteral("NEXT")),
+                               unitKey(QStringLiteral("NEXT")),
+                               QStringLiteral("ows_title"),
+                               QStringLiteral("wms_include_items")};
+        const QHash<QString, QString> metadata = mapserver.layerMetadata(
+            mapPath, text, QStringLiteral("-1 -1 1 1"), dir.filePath(QStringLiteral("header.html")), keys, &page);
+        const QStringList expected{text,
+                                   QStringLiteral("«") + text + QStringLiteral("»"),
+                                   QStringLiteral("after"),
+                                   QStringLiteral("m"),
+                                   text,
+                                   QStringLiteral("all")};
+        for (qsizetype k = 0; k < keys.size(); ++k)
+            EXPECT_EQ(metadata.value(keys[k], QStringLiteral("(missing)")).toStdString(), expected[k].toStdString())
+                << keys[k].toStdString() << "\n"
+                << page.constData();
+        EXPECT_EQ(page.count("row 7\n"), 1) << "the one point of our data: " << page.constData();
+    }
 }

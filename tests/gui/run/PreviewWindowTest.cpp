@@ -198,6 +198,18 @@ TEST_F(PreviewWindowTest, TheSettingsChooseTheCoordinateSystemAndAnUnknownOneSto
     EXPECT_FALSE(window.isRunning());
     EXPECT_EQ(ends, 0);
     EXPECT_TRUE(QDir(defaults.shapeFolder).isEmpty());
+
+    // A system that cannot place points is refused as on the command line.
+    settings.setValue(QStringLiteral("CoordinateSystems/Normal"), QStringLiteral("EPSG:5703"));
+    settings.sync();
+    window.Command1->click();
+    ASSERT_EQ(dialogs.messageTexts().size(), 2);
+    EXPECT_TRUE(
+        dialogs.messageTexts().last().startsWith(QStringLiteral("EPSG:5703 is 'NAVD88 height', a vertical system")))
+        << dialogs.messageTexts().last().toStdString();
+    EXPECT_FALSE(window.isRunning());
+    EXPECT_EQ(ends, 0);
+    EXPECT_TRUE(QDir(defaults.shapeFolder).isEmpty());
 }
 
 } // namespace cartolin::test

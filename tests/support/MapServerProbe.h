@@ -1,0 +1,57 @@
+#pragma once
+
+#include <QByteArray>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <utility>
+
+// MapServer 8 (Debian's mapserver-bin and cgi-mapserver) reading a map file we wrote: what it
+// draws, serves and keeps of it, asked through its own programs, never through our own reading.
+namespace cartolin::test {
+
+struct ToolOutcome {
+    int exitCode = -1; // -1 when it crashed or hung
+    QByteArray out;
+    QByteArray err;
+};
+
+// False (with the test skipped by the caller) where MapServer is not installed, as on Windows.
+bool mapServerInstalled();
+
+class MapServerProbe {
+  public:
+    // Serves the maps under folder; its configuration file goes there too.
+    explicit MapServerProbe(const QString& folder);
+
+    // map2img draws the map into png.
+    ToolOutcome draw(const QString& mapPath, const QString& png) const;
+
+    // mapserv run as a web server runs it (CGI, GET) with the query string; the map is given by
+    // its path.
+    ToolOutcome serve(const QString& query) const;
+
+    // The layers of the WMS capabilities as (name, title) pairs, the map's own first; XML text
+    // decoded (an XML reader reads a carriage return as a line feed).
+    QList<std::pair<QString, QString>> wmsLayers(const QString& mapPath) const;
+
+    // The values of keys in the METADATA of layer, as mapserv's query templates show them: a
+    // template printing them is written at headerPath (the layer's HEADER, which is replaced) and
+    // the layer is queried over extent ("minx miny maxx maxy"). A key missing from the answer is
+    // absent from the result; the page itself goes to page when given.
+    QHash<QString, QString> layerMetadata(const QString& mapPath, const QString& layer, const QString& extent,
+                                          const QString& headerPath, const QStringList& keys,
+                                          QByteArray* page = nullptr) const;
+
+    // The answer to an nquery of layer over extent through the layer's own templates.
+    ToolOutcome query(const QString& mapPath, const QString& layer, const QString& extent) const;
+
+  private:
+    QString config_;
+};
+
+// The EXTENT of a map file as "minx miny maxx maxy".
+QString mapFileExtent(const QString& mapPath);
+
+} // namespace cartolin::test
