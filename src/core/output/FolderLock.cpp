@@ -23,14 +23,15 @@ Qt::CaseSensitivity pathCase()
 #endif
 }
 
-// "cartolin-cli (process 4711 on host1, since 2026-12-13 23:41:07)", as far as the lock file tells.
+// "cartolin-cli (process 4711 on host1, since 2026-12-13 23:41:07)", as far as the lock file tells;
+// empty when it tells nothing.
 QString holderOf(const QLockFile& lock, const QString& lockPath)
 {
     qint64 pid = 0;
     QString host;
     QString program;
     if (!lock.getLockInfo(&pid, &host, &program))
-        return QStringLiteral("another run");
+        return {};
     QStringList details{QStringLiteral("process %1").arg(pid)};
     if (!host.isEmpty())
         details.last() += QStringLiteral(" on ") + host;
@@ -96,8 +97,20 @@ void FolderLocks::takeEach(const QList<Folder>& unique, bool wait, const std::fu
             if (lock->error() != QLockFile::LockFailedError)
                 throw Error(QStringLiteral("Could not lock the %1 '%2': %3")
                                 .arg(folder.what, nativePath(folder.path), lockProblem(*lock, lockPath)));
+            // A holder that has just made the lock file has not yet written who it is, and one that
+            // is leaving has removed it: look again for a moment before naming "another run".
+            QString holder = holderOf(*lock, lockPath);
+            for (int k = 0; k < 20 && holder.isEmpty() && !lock->tryLock(0); ++k) {
+                QThread::msleep(25);
+                holder = holderOf(*lock, lockPath);
+            }
+            if (lock->isLocked()) {
+                locks_.push_back(std::move(lock));
+                continue;
+            }
             const QString inUse = QStringLiteral("The %1 '%2' is in use by another run: %3")
-                                      .arg(folder.what, nativePath(folder.path), holderOf(*lock, lockPath));
+                                      .arg(folder.what, nativePath(folder.path),
+                                           holder.isEmpty() ? QStringLiteral("another run") : holder);
             if (!wait)
                 throw Error(inUse + QStringLiteral("; nothing was written. Run again once it has ended."));
             if (waiting && !toldWaiting)
