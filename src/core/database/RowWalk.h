@@ -41,10 +41,12 @@ class RowWalk {
     bool isNull(int column) const;
 
   private:
+    bool nextThroughQt();
     bool prepareOnSqlite(Database& db, const QString& text, const QVariantList& values);
     [[noreturn]] void fail(const char* driverText) const;
 
     QString purpose_;
+    Database* db_;
     sqlite3* handle_ = nullptr;
     sqlite3_stmt* statement_ = nullptr;
     std::optional<QSqlQuery> query_;
