@@ -40,11 +40,11 @@ void throwStatementError(const QString& purpose, const QSqlQuery& query)
 
 // ---- Result ----
 
-Result::Result(QSqlQuery query, Database& db) : query_(std::move(query)), db_(&db) {}
+Result::Result(QSqlQuery query, const Database& db) : query_(std::move(query)), watch_(db.watch()) {}
 
 Result::~Result()
 {
-    db_->release(query_);
+    Database::release(query_, watch_);
 }
 
 bool Result::eof() const
@@ -201,10 +201,13 @@ bool Database::awaitServer(const std::function<bool()>& call)
     }
 }
 
-void Database::release(QSqlQuery& query)
+void Database::release(QSqlQuery& query, const std::weak_ptr<ServerWatch>& watch)
 {
+    const std::shared_ptr<ServerWatch> current = watch.lock();
+    if (!current)
+        return;
     try {
-        awaitServer([&] {
+        current->await([&] {
             query = QSqlQuery();
             return true;
         });
@@ -224,6 +227,8 @@ QString Database::notOpenMessage() const
         return QStringLiteral("The database is not open.");
     // The server's reason stays with the connection, also when the driver met it while
     // dropping a statement and said nothing.
+    if (watch_ && watch_->gaveUp())
+        return watch_->timeoutMessage();
     QString reason = lostReason_;
     if (reason.isEmpty() && watch_)
         reason = watch_->connectionError().simplified();

@@ -19,7 +19,7 @@ class ServerWatch;
 // A forward-reading result, positioned on its first row when it is returned.
 class Result {
   public:
-    Result(QSqlQuery query, Database& db);
+    Result(QSqlQuery query, const Database& db);
     // Ending a statement on PostgreSQL is a request to the server too (its prepared form is
     // dropped there), made under the connection's deadline.
     ~Result();
@@ -39,7 +39,7 @@ class Result {
 
   private:
     QSqlQuery query_;
-    Database* db_;
+    std::weak_ptr<ServerWatch> watch_; // expired once the database is closed
 };
 
 // The one connection to a Brinestore database. Created empty, opened on a data source, closed at
@@ -94,8 +94,12 @@ class Database {
     bool awaitServer(const std::function<bool()>& call);
     // Keeps the reason of a failed request that left the connection closed, for notOpenMessage().
     void noteFailure(const QString& reason);
-    // Drops a query (on PostgreSQL, a request to the server) under the deadline; never throws.
-    void release(QSqlQuery& query);
+    // The deadline of the connection's requests, for results and walks that end their statement
+    // when they go (possibly after the database); none when the connection has none.
+    std::weak_ptr<ServerWatch> watch() const { return watch_; }
+    // Drops a query (on PostgreSQL, a request to the server) under watch, when it is still there;
+    // never throws.
+    static void release(QSqlQuery& query, const std::weak_ptr<ServerWatch>& watch);
     // Puts the requests of a PostgreSQL connection under a deadline (see ServerWatch).
     void watchServer(std::unique_ptr<ServerWatch> watch);
 
@@ -126,7 +130,7 @@ class Database {
     bool readOnly_ = false;
     QString displayName_;
     QString lostReason_;
-    std::unique_ptr<ServerWatch> watch_;
+    std::shared_ptr<ServerWatch> watch_;
 };
 
 // Fails with an Error saying what went wrong with a statement.

@@ -27,7 +27,7 @@ bool RowWalk::nextThroughQt()
 }
 
 RowWalk::RowWalk(Database& db, const QString& text, const QVariantList& values, const QString& purpose)
-    : purpose_(purpose), db_(&db)
+    : purpose_(purpose), db_(&db), watch_(db.watch())
 {
     if ((db.kind() == Database::Kind::SQLite || db.kind() == Database::Kind::Access) &&
         prepareOnSqlite(db, text, values))
@@ -99,7 +99,7 @@ RowWalk::~RowWalk()
 {
     sqlite3_finalize(statement_);
     if (query_)
-        db_->release(*query_);
+        Database::release(*query_, watch_);
 }
 
 bool RowWalk::next()
@@ -184,7 +184,7 @@ RowWalk::~RowWalk()
 {
     // Rows not read yet are drained from the server, under its deadline.
     if (query_)
-        db_->release(*query_);
+        Database::release(*query_, watch_);
 }
 
 bool RowWalk::next()

@@ -150,6 +150,12 @@ QString ServerWatch::connectionError() const
 
 #endif
 
+bool ServerWatch::gaveUp() const
+{
+    const std::lock_guard lock(mutex_);
+    return shut_;
+}
+
 QString ServerWatch::timeoutMessage() const
 {
     return QStringLiteral("The PostgreSQL server of '%1' did not answer within %2 seconds (answer_timeout=%2; the "

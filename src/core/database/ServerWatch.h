@@ -38,6 +38,8 @@ class ServerWatch {
     // libpq's text of the connection's last failure (the server's own reason when it ended the
     // connection); empty when there is none.
     QString connectionError() const;
+    // True once the watch shut the connection: every later request fails with timeoutMessage().
+    bool gaveUp() const;
     // The message a request that ran out of time fails with.
     QString timeoutMessage() const;
     int limitSeconds() const { return limitSeconds_; }
@@ -50,7 +52,7 @@ class ServerWatch {
     const int limitSeconds_;
     const QString shownName_;
 
-    std::mutex mutex_;
+    mutable std::mutex mutex_;
     std::condition_variable changed_;
     bool armed_ = false;
     bool fired_ = false; // the current request ran out of time
