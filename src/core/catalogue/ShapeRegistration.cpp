@@ -61,7 +61,7 @@ void lockCatalogue(Database& db)
     if (db.kind() != Database::Kind::PostgreSQL)
         return;
     QSqlQuery lock(db.handle());
-    if (!lock.exec(QStringLiteral("LOCK TABLE Shapes IN SHARE ROW EXCLUSIVE MODE")))
+    if (!db.awaitServer([&] { return lock.exec(QStringLiteral("LOCK TABLE Shapes IN SHARE ROW EXCLUSIVE MODE")); }))
         throwStatementError(QStringLiteral("locking the shape catalogue"), lock);
 }
 

@@ -3,6 +3,7 @@
 #include "core/basics/Error.h"
 #include "core/database/Backends.h"
 #include "core/database/Schema.h"
+#include "core/database/ServerWatch.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -39,7 +40,12 @@ void throwStatementError(const QString& purpose, const QSqlQuery& query)
 
 // ---- Result ----
 
-Result::Result(QSqlQuery query) : query_(std::move(query)) {}
+Result::Result(QSqlQuery query, const Database& db) : query_(std::move(query)), watch_(db.watch()) {}
+
+Result::~Result()
+{
+    Database::release(query_, watch_);
+}
 
 bool Result::eof() const
 {
@@ -173,15 +179,73 @@ void Database::adopt(QSqlDatabase db, Kind kind, bool readOnly, const QString& d
     kind_ = kind;
     readOnly_ = readOnly;
     displayName_ = displayName;
+    lostReason_.clear();
+}
+
+void Database::watchServer(std::unique_ptr<ServerWatch> watch)
+{
+    watch_ = std::move(watch);
+}
+
+bool Database::awaitServer(const std::function<bool()>& call)
+{
+    if (kind_ == Kind::PostgreSQL && !db_.isOpen())
+        throw Error(notOpenMessage());
+    if (!watch_)
+        return call();
+    try {
+        return watch_->await(call);
+    } catch (const Error& e) {
+        noteFailure(e.message());
+        throw;
+    }
+}
+
+void Database::release(QSqlQuery& query, const std::weak_ptr<ServerWatch>& watch)
+{
+    const std::shared_ptr<ServerWatch> current = watch.lock();
+    if (!current)
+        return;
+    try {
+        current->await([&] {
+            query = QSqlQuery();
+            return true;
+        });
+    } catch (const Error&) {
+    }
+}
+
+void Database::noteFailure(const QString& reason)
+{
+    if (kind_ != Kind::None && !db_.isOpen() && lostReason_.isEmpty())
+        lostReason_ = reason.simplified();
+}
+
+QString Database::notOpenMessage() const
+{
+    if (kind_ == Kind::None)
+        return QStringLiteral("The database is not open.");
+    // The server's reason stays with the connection, also when the driver met it while
+    // dropping a statement and said nothing.
+    if (watch_ && watch_->gaveUp())
+        return watch_->timeoutMessage();
+    QString reason = lostReason_;
+    if (reason.isEmpty() && watch_)
+        reason = watch_->connectionError().simplified();
+    if (reason.isEmpty())
+        reason = QStringLiteral("the server ended the connection");
+    return QStringLiteral("The connection to the database '%1' was lost: %2").arg(displayName_, reason);
 }
 
 bool Database::isOpen() const
 {
-    return kind_ != Kind::None && db_.isOpen();
+    return kind_ != Kind::None && (kind_ == Kind::PostgreSQL ? db_.isValid() : db_.isOpen());
 }
 
 void Database::close()
 {
+    watch_.reset();
+    lostReason_.clear();
     if (db_.isValid()) {
         const QString name = db_.connectionName();
         db_.close();
@@ -211,7 +275,7 @@ Result Database::execute(const Statement& statement)
         query.addBindValue(value);
     run(query, statement.purpose);
     query.next();
-    return Result(std::move(query));
+    return Result(std::move(query), *this);
 }
 
 std::optional<QVariant> Database::scalar(const Statement& statement)
@@ -225,13 +289,16 @@ std::optional<QVariant> Database::scalar(const Statement& statement)
 QSqlQuery Database::prepare(const QString& text, const QString& purpose)
 {
     if (!isOpen())
-        throw Error(QStringLiteral("The database is not open (%1).").arg(purpose));
+        throw Error(lostReason_.isEmpty() ? QStringLiteral("The database is not open (%1).").arg(purpose)
+                                          : notOpenMessage());
     QSqlQuery query(db_);
     // On PostgreSQL a forward-only query fetches row by row, and any other statement on the
     // connection drops the rows not yet read; a buffered result keeps them.
     query.setForwardOnly(kind_ != Kind::PostgreSQL);
-    if (!query.prepare(text))
+    if (!awaitServer([&] { return query.prepare(text); })) {
+        noteFailure(query.lastError().text());
         throwStatementError(purpose, query);
+    }
     return query;
 }
 
@@ -257,29 +324,38 @@ void Database::checkStatement(const QString& text)
 void Database::run(QSqlQuery& query, const QString& purpose)
 {
     checkStatement(query.lastQuery());
-    if (!query.exec())
+    if (!awaitServer([&] { return query.exec(); })) {
+        noteFailure(query.lastError().text());
         throwStatementError(purpose, query);
+    }
 }
 
 void Database::beginTransaction()
 {
     if (faultCheck())
         faultCheck()(QStringLiteral("BEGIN"));
-    if (!db_.transaction())
+    if (!awaitServer([&] { return db_.transaction(); })) {
+        noteFailure(db_.lastError().text());
         throw Error(QStringLiteral("Cannot start a transaction on '%1': %2").arg(displayName_, db_.lastError().text()));
+    }
 }
 
 void Database::commit()
 {
     if (faultCheck())
         faultCheck()(QStringLiteral("COMMIT"));
-    if (!db_.commit())
+    if (!awaitServer([&] { return db_.commit(); })) {
+        noteFailure(db_.lastError().text());
         throw Error(QStringLiteral("Cannot commit to '%1': %2").arg(displayName_, db_.lastError().text()));
+    }
 }
 
 void Database::rollback()
 {
-    db_.rollback();
+    try {
+        awaitServer([&] { return db_.rollback(); });
+    } catch (const Error&) {
+    }
 }
 
 } // namespace cartolin

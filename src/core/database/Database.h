@@ -13,10 +13,18 @@
 
 namespace cartolin {
 
+class Database;
+class ServerWatch;
+
 // A forward-reading result, positioned on its first row when it is returned.
 class Result {
   public:
-    explicit Result(QSqlQuery query);
+    Result(QSqlQuery query, const Database& db);
+    // Ending a statement on PostgreSQL is a request to the server too (its prepared form is
+    // dropped there), made under the connection's deadline.
+    ~Result();
+    Result(const Result&) = default;
+    Result& operator=(const Result&) = delete;
 
     bool eof() const;
     void moveNext();
@@ -31,6 +39,7 @@ class Result {
 
   private:
     QSqlQuery query_;
+    std::weak_ptr<ServerWatch> watch_; // expired once the database is closed
 };
 
 // The one connection to a Brinestore database. Created empty, opened on a data source, closed at
@@ -49,8 +58,13 @@ class Database {
     // database that lacks one of the tables the program reads.
     // progress, when given, is told (done, total) while a long open (an Access copy) runs.
     void open(const QString& source, const std::function<void(int, int)>& progress = {});
+    // True from open() to close(). A connection the server ended stays open in this sense: its
+    // next statement fails with the server's reason (see notOpenMessage()).
     bool isOpen() const;
     void close();
+    // What to tell the user when the database is not open: the server's own reason when a
+    // connection to it was lost (ended by the server, or given up when it stopped answering).
+    QString notOpenMessage() const;
 
     Kind kind() const { return kind_; }
     // True for a working copy (an Access file read into memory): nothing can be recorded in it.
@@ -71,7 +85,23 @@ class Database {
 
     void beginTransaction();
     void commit();
+    // Best effort: a failure is not reported (the caller is usually failing already).
     void rollback();
+
+    // Runs one request to the server, call, and returns what it returns. On PostgreSQL the
+    // request has a deadline: an Error says so when the server does not answer in time. Every
+    // statement run on the connection goes through here.
+    bool awaitServer(const std::function<bool()>& call);
+    // Keeps the reason of a failed request that left the connection closed, for notOpenMessage().
+    void noteFailure(const QString& reason);
+    // The deadline of the connection's requests, for results and walks that end their statement
+    // when they go (possibly after the database); none when the connection has none.
+    std::weak_ptr<ServerWatch> watch() const { return watch_; }
+    // Drops a query (on PostgreSQL, a request to the server) under watch, when it is still there;
+    // never throws.
+    static void release(QSqlQuery& query, const std::weak_ptr<ServerWatch>& watch);
+    // Puts the requests of a PostgreSQL connection under a deadline (see ServerWatch).
+    void watchServer(std::unique_ptr<ServerWatch> watch);
 
     QSqlDatabase& handle() { return db_; }
 
@@ -99,6 +129,8 @@ class Database {
     Kind kind_ = Kind::None;
     bool readOnly_ = false;
     QString displayName_;
+    QString lostReason_;
+    std::shared_ptr<ServerWatch> watch_;
 };
 
 // Fails with an Error saying what went wrong with a statement.

@@ -135,7 +135,7 @@ std::vector<SourceColumn> sourceColumns(Database& source, const QString& table)
         return columns;
     }
     QSqlQuery query(source.handle());
-    if (!query.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table)))
+    if (!source.awaitServer([&] { return query.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table)); }))
         throwStatementError(QStringLiteral("reading the columns of %1").arg(table), query);
     const QSqlRecord record = query.record();
     for (int i = 0; i < record.count(); ++i)
@@ -146,7 +146,7 @@ std::vector<SourceColumn> sourceColumns(Database& source, const QString& table)
 QStringList targetColumnNames(Database& target, const QString& table)
 {
     QSqlQuery query(target.handle());
-    if (!query.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table)))
+    if (!target.awaitServer([&] { return query.exec(QStringLiteral("SELECT * FROM %1 WHERE 1 = 0").arg(table)); }))
         throwStatementError(QStringLiteral("reading the columns of %1").arg(table), query);
     const QSqlRecord record = query.record();
     QStringList names;
@@ -246,10 +246,10 @@ void copyTable(Database& source, Database& target, const QString& table, qint64&
     // Read by position: SELECT * gives the columns in the order their names were read.
     QSqlQuery rows(source.handle());
     rows.setForwardOnly(true);
-    if (!rows.exec(QStringLiteral("SELECT * FROM %1").arg(table)))
+    if (!source.awaitServer([&] { return rows.exec(QStringLiteral("SELECT * FROM %1").arg(table)); }))
         throwStatementError(QStringLiteral("reading the table %1 of '%2'").arg(table, source.displayName()), rows);
     const QString phase = QStringLiteral("copying %1").arg(table);
-    while (rows.next()) {
+    while (source.awaitServer([&] { return rows.next(); })) {
         for (int i = 0; i < count; ++i)
             pending << targetValue(rows.value(i));
         flush(false);
@@ -297,7 +297,7 @@ void convertIntoPostgres(Database& source, const QString& targetUri, const CopyP
     try {
         for (const QString& statement : splitSqlScript(schemaScript(Database::Kind::PostgreSQL))) {
             QSqlQuery query(target.handle());
-            if (!query.exec(statement))
+            if (!target.awaitServer([&] { return query.exec(statement); }))
                 throwStatementError(QStringLiteral("creating the Brinestore tables in '%1'").arg(target.displayName()),
                                     query);
         }

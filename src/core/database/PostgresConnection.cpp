@@ -6,9 +6,11 @@
 #include <QAtomicInt>
 #include <QRegularExpression>
 #include <QSqlDatabase>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QUrl>
+#include <memory>
 
 namespace cartolin {
 
@@ -66,23 +68,32 @@ QString conninfoValue(const QString& value)
 }
 
 // libpq's own text names the server and what failed; a password is never in it, but a reason
-// is cleaned of it all the same, should a server echo what it was sent.
-QString cleanReason(QString reason, const QString& password)
+// is cleaned of it all the same, should a server echo what it was sent, and of the parameters
+// that may be part of it (libpq names an option it does not know).
+QString cleanReason(QString reason, const PostgresUri& parts)
 {
-    if (!password.isEmpty())
-        reason.replace(password, QStringLiteral("***"));
+    if (!parts.password.isEmpty())
+        reason.replace(parts.password, QStringLiteral("***"));
+    for (const QString& text : parts.secretTexts)
+        if (text.size() >= 2)
+            reason.replace(text, QStringLiteral("***"));
     reason = reason.simplified();
     return reason.isEmpty() ? QStringLiteral("unknown error") : reason;
 }
 
 // Dates in the form the driver reads, and doubles with every digit, whatever the server's or the
-// role's defaults are. Returns why the session could not be set, or nothing.
-QString setSession(QSqlDatabase& db)
+// role's defaults are. A session left idle inside a transaction for ten minutes is ended by the
+// server, so that a client that stopped there does not hold its locks for ever. (No
+// statement_timeout: a walk over many rows is one statement that lasts as long as the run reads
+// it; a request that goes unanswered is the watch's to end.) Returns why the session could not be
+// set, or nothing.
+QString setSession(QSqlDatabase& db, ServerWatch& watch)
 {
     for (const QString& statement :
-         {QStringLiteral("SET DateStyle TO ISO, YMD"), QStringLiteral("SET extra_float_digits TO 3")}) {
+         {QStringLiteral("SET DateStyle TO ISO, YMD"), QStringLiteral("SET extra_float_digits TO 3"),
+          QStringLiteral("SET idle_in_transaction_session_timeout TO '10min'")}) {
         QSqlQuery query(db);
-        if (!query.exec(statement))
+        if (!watch.await([&] { return query.exec(statement); }))
             return query.lastError().text();
     }
     return {};
@@ -116,15 +127,18 @@ QList<TextSpan> passwordSpans(const QString& uri)
     const qsizetype colon = uri.indexOf(QLatin1Char(':'), start);
     if (firstAt >= start && colon >= start && colon < firstAt)
         spans.append({colon, lastAt});
-    // Every "password=" pair, wherever a '?' or '&' starts one, its key read as libpq reads it
-    // (percent-escapes decoded, any case).
+    // From the first "password=" pair, wherever a '?' or '&' starts one, its key read as libpq
+    // reads it (percent-escapes decoded, any case), to the end: a password written raw may hold
+    // '?', '&' or '=' itself, so what follows may be part of it.
     qsizetype pairStart = -1;
     for (qsizetype i = start; i <= uri.size(); ++i) {
         const bool separator = i == uri.size() || uri.at(i) == QLatin1Char('?') || uri.at(i) == QLatin1Char('&');
         if (!separator)
             continue;
-        if (pairStart >= 0 && isPasswordKey(uri.mid(pairStart + 1, i - pairStart - 1)))
-            spans.append({pairStart + 1, i});
+        if (pairStart >= 0 && isPasswordKey(uri.mid(pairStart + 1, i - pairStart - 1))) {
+            spans.append({pairStart + 1, uri.size()});
+            break;
+        }
         pairStart = i < uri.size() ? i : -1;
     }
     return spans;
@@ -138,23 +152,55 @@ bool overlapsPassword(const QList<TextSpan>& spans, qsizetype from, qsizetype to
     return false;
 }
 
+// Why a URI cannot be read, before it is put in a message.
+struct Refusal {
+    QString why;
+};
+
+PostgresUri readParts(const QString& uri);
+
+// A URI as messages show it, made from its parts: user, server, port and database, nothing else.
+QString shownUri(const PostgresUri& parts)
+{
+    QString shown = QStringLiteral("postgresql://");
+    if (!parts.user.isEmpty())
+        shown += parts.user + QLatin1Char('@');
+    shown += parts.host.contains(QLatin1Char(':')) ? QLatin1Char('[') + parts.host + QLatin1Char(']') : parts.host;
+    if (parts.port > 0)
+        shown += QLatin1Char(':') + QString::number(parts.port);
+    if (!parts.databaseName.isEmpty())
+        shown += QLatin1Char('/') + parts.databaseName;
+    return shown;
+}
+
+// A URI that cannot be read shows only its user, when the user name is plainly the text before
+// the first ':' or '@': where the rest begins and ends cannot be told for sure.
+QString shownUnreadableUri(const QString& uri)
+{
+    const qsizetype scheme = uri.indexOf(QLatin1String("://"));
+    QString shown = QStringLiteral("postgresql://");
+    if (scheme < 0)
+        return shown + QStringLiteral("...");
+    const qsizetype start = scheme + 3;
+    static const QRegularExpression userEnd(QStringLiteral("[:@/?&#]"));
+    const qsizetype end = uri.indexOf(userEnd, start);
+    if (end > start && (uri.at(end) == QLatin1Char(':') || uri.at(end) == QLatin1Char('@')) &&
+        uri.indexOf(QLatin1Char('@'), end) >= 0)
+        shown += decoded(uri.mid(start, end - start)) + QLatin1Char('@');
+    return shown + QStringLiteral("...");
+}
+
 } // namespace
 
 QString redactUri(const QString& uri)
 {
-    const QList<TextSpan> spans = passwordSpans(uri);
-    if (spans.isEmpty())
+    if (!isPostgresUriText(uri))
         return uri;
-    QString shown;
-    for (qsizetype i = 0; i < uri.size(); ++i)
-        if (!overlapsPassword(spans, i, i + 1))
-            shown += uri.at(i);
-    // A removed pair leaves its neighbours' separators: "?&x=1" becomes "?x=1", a lone "?" goes.
-    static const QRegularExpression doubled(QStringLiteral("([?&])&+"));
-    shown.replace(doubled, QStringLiteral("\\1"));
-    while (shown.endsWith(QLatin1Char('&')) || shown.endsWith(QLatin1Char('?')))
-        shown.chop(1);
-    return shown;
+    try {
+        return shownUri(readParts(uri));
+    } catch (const Refusal&) {
+        return shownUnreadableUri(uri);
+    }
 }
 
 bool uriHoldsPassword(const QString& uri)
@@ -162,13 +208,12 @@ bool uriHoldsPassword(const QString& uri)
     return isPostgresUriText(uri) && !passwordSpans(uri).isEmpty();
 }
 
-PostgresUri parsePostgresUri(const QString& uri)
+namespace {
+
+PostgresUri readParts(const QString& uri)
 {
-    const QString shown = redactUri(uri);
     const QList<TextSpan> secret = passwordSpans(uri);
-    auto refuse = [&](const QString& why) {
-        return Error(QStringLiteral("Cannot open the PostgreSQL database '%1': %2").arg(shown, why));
-    };
+    auto refuse = [](const QString& why) { return Refusal{why}; };
     // A piece of the URI quoted in a message, unless it may be part of the password.
     const auto quote = [&](qsizetype from, qsizetype size) {
         return overlapsPassword(secret, from, from + size)
@@ -246,15 +291,39 @@ PostgresUri parsePostgresUri(const QString& uri)
                 parts.password = value;
                 continue;
             }
+            if (overlapsPassword(secret, at, at + pair.size()))
+                parts.secretTexts << key << value;
             if (!keyPattern.match(key).hasMatch())
                 throw refuse(QStringLiteral("%1 is not a connection parameter").arg(quote(at, keySize)));
             // The driver turns every ";" of its options into a blank, quoted or not.
             if (value.contains(QLatin1Char(';')))
                 throw refuse(QStringLiteral("the value of %1 may not contain ';'").arg(quote(at, keySize)));
+            if (key == QLatin1String("answer_timeout")) {
+                bool ok = false;
+                parts.answerTimeoutSeconds = value.toInt(&ok);
+                if (!ok || parts.answerTimeoutSeconds < 1 || parts.answerTimeoutSeconds > 86400)
+                    throw refuse(QStringLiteral("answer_timeout must be a whole number of seconds from 1 to 86400"));
+                continue;
+            }
             parts.options.append({key, value});
         }
     }
+    // A password meant as a parameter but written after a '/' or '&' instead of a '?'.
+    if (parts.databaseName.contains(QLatin1String("password="), Qt::CaseInsensitive))
+        throw refuse(QStringLiteral("the database name holds 'password=': parameters follow a '?'"));
     return parts;
+}
+
+} // namespace
+
+PostgresUri parsePostgresUri(const QString& uri)
+{
+    try {
+        return readParts(uri);
+    } catch (const Refusal& refusal) {
+        throw Error(
+            QStringLiteral("Cannot open the PostgreSQL database '%1': %2").arg(shownUnreadableUri(uri), refusal.why));
+    }
 }
 
 QStringList connectionOptions(const PostgresUri& parts)
@@ -313,17 +382,31 @@ void connectPostgres(Database& database, const QString& uri)
         if (!opened) {
             // libpq's own words; the driver's "Unable to connect" adds nothing.
             const QSqlError error = db.lastError();
-            failure = cleanReason(error.databaseText().isEmpty() ? error.text() : error.databaseText(), parts.password);
+            failure = cleanReason(error.databaseText().isEmpty() ? error.text() : error.databaseText(), parts);
             if (failure.contains(QLatin1String("no password supplied")))
                 failure += QStringLiteral(" (give it in PGPASSWORD, in the password file " CARTOLIN_PGPASS_FILE
                                           " or in the URI)");
         } else {
-            const QString sessionFailure = setSession(db);
+            // Qt's driver hands out libpq's connection; a driver that does not is left unwatched.
+            const QVariant handle = db.driver()->handle();
+            void* connection = qstrcmp(handle.typeName(), "PGconn*") == 0 || qstrcmp(handle.typeName(), "pg_conn*") == 0
+                                   ? *static_cast<void* const*>(handle.constData())
+                                   : nullptr;
+            auto watch = std::make_unique<ServerWatch>(connection, parts.answerTimeoutSeconds, shown);
+            QString sessionFailure;
+            try {
+                sessionFailure = setSession(db, *watch);
+            } catch (const Error& e) {
+                sessionFailure = e.message();
+            }
             if (sessionFailure.isEmpty()) {
                 database.adopt(db, Database::Kind::PostgreSQL, false, shown);
+                if (connection)
+                    database.watchServer(std::move(watch));
                 return;
             }
-            failure = cleanReason(sessionFailure, parts.password);
+            failure = cleanReason(sessionFailure, parts);
+            watch.reset();
             db.close();
         }
     }

@@ -33,7 +33,7 @@ QString reasonOf(const QSqlError& error)
 QString runStatement(Database& db, const QString& text)
 {
     QSqlQuery query(db.handle());
-    if (!query.exec(text))
+    if (!db.awaitServer([&] { return query.exec(text); }))
         return reasonOf(query.lastError());
     return {};
 }
@@ -76,11 +76,15 @@ ReadSnapshot::~ReadSnapshot()
 {
     if (!open_ || !db_.isOpen())
         return;
-    // Nothing was written: ending it either way releases the view and its locks.
-    if (engineOf(db_) == Engine::Other)
-        db_.handle().rollback();
-    else
-        runStatement(db_, QStringLiteral("ROLLBACK"));
+    // Nothing was written: ending it either way releases the view and its locks. A server that
+    // does not answer ends it itself (the connection is shut); nothing is left to report.
+    try {
+        if (engineOf(db_) == Engine::Other)
+            db_.handle().rollback();
+        else
+            runStatement(db_, QStringLiteral("ROLLBACK"));
+    } catch (const Error&) {
+    }
 }
 
 } // namespace cartolin

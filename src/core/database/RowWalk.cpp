@@ -4,6 +4,7 @@
 #include "core/database/Database.h"
 
 #include <QSqlDriver>
+#include <QSqlError>
 #include <QSqlRecord>
 
 #ifdef CARTOLIN_SQLITE_ROWS
@@ -12,8 +13,21 @@
 
 namespace cartolin {
 
+// On PostgreSQL the rows come one by one from the server: each may wait for it, and a connection
+// lost on the way ends the walk with its reason, not as if the rows had run out.
+bool RowWalk::nextThroughQt()
+{
+    if (db_->awaitServer([&] { return query_->next(); }))
+        return true;
+    if (query_->lastError().isValid()) {
+        db_->noteFailure(query_->lastError().text());
+        throwStatementError(purpose_, *query_);
+    }
+    return false;
+}
+
 RowWalk::RowWalk(Database& db, const QString& text, const QVariantList& values, const QString& purpose)
-    : purpose_(purpose)
+    : purpose_(purpose), db_(&db), watch_(db.watch())
 {
     if ((db.kind() == Database::Kind::SQLite || db.kind() == Database::Kind::Access) &&
         prepareOnSqlite(db, text, values))
@@ -84,12 +98,14 @@ bool RowWalk::prepareOnSqlite(Database& db, const QString& text, const QVariantL
 RowWalk::~RowWalk()
 {
     sqlite3_finalize(statement_);
+    if (query_)
+        Database::release(*query_, watch_);
 }
 
 bool RowWalk::next()
 {
     if (query_)
-        return query_->next();
+        return nextThroughQt();
     const int stepped = sqlite3_step(statement_);
     if (stepped == SQLITE_ROW)
         return true;
@@ -164,11 +180,16 @@ bool RowWalk::prepareOnSqlite(Database&, const QString&, const QVariantList&)
     return false;
 }
 
-RowWalk::~RowWalk() = default;
+RowWalk::~RowWalk()
+{
+    // Rows not read yet are drained from the server, under its deadline.
+    if (query_)
+        Database::release(*query_, watch_);
+}
 
 bool RowWalk::next()
 {
-    return query_->next();
+    return nextThroughQt();
 }
 
 int RowWalk::indexOf(QLatin1String name) const

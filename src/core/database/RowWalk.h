@@ -5,6 +5,7 @@
 #include <QString>
 #include <QVariant>
 #include <QVariantList>
+#include <memory>
 #include <optional>
 
 struct sqlite3;
@@ -13,6 +14,7 @@ struct sqlite3_stmt;
 namespace cartolin {
 
 class Database;
+class ServerWatch;
 
 // A walk over the rows of one statement, forward only: nothing of a row is kept once the next is
 // read, on any backend. On SQLite the rows are read through SQLite's own interface, on the
@@ -41,10 +43,13 @@ class RowWalk {
     bool isNull(int column) const;
 
   private:
+    bool nextThroughQt();
     bool prepareOnSqlite(Database& db, const QString& text, const QVariantList& values);
     [[noreturn]] void fail(const char* driverText) const;
 
     QString purpose_;
+    Database* db_;
+    std::weak_ptr<ServerWatch> watch_;
     sqlite3* handle_ = nullptr;
     sqlite3_stmt* statement_ = nullptr;
     std::optional<QSqlQuery> query_;

@@ -7,6 +7,7 @@
 #include "core/database/Database.h"
 
 #include <QElapsedTimer>
+#include <QUrl>
 #include <gtest/gtest.h>
 #ifdef Q_OS_UNIX
 #include <arpa/inet.h>
@@ -17,23 +18,29 @@
 
 using namespace cartolin;
 
-TEST(PostgresUri, RedactingDropsThePasswordWhereverItStands)
+TEST(PostgresUri, ShowingKeepsOnlyUserServerPortAndDatabase)
 {
     const std::pair<const char*, const char*> cases[] = {
         {"postgresql://ana:s3cret@db.example.org:5433/brinestore", "postgresql://ana@db.example.org:5433/brinestore"},
         {"postgresql://ana@db.example.org/brinestore", "postgresql://ana@db.example.org/brinestore"},
         {"postgresql://db.example.org/brinestore", "postgresql://db.example.org/brinestore"},
-        {"postgres://ana:p%40ss@host/db?sslmode=require", "postgres://ana@host/db?sslmode=require"},
+        {"postgres://ana:p%40ss@host/db?sslmode=require", "postgresql://ana@host/db"},
         // A password holding an unescaped '@' or '/' is still all removed.
         {"postgresql://ana:pa@ss/wd@host:5432/db", "postgresql://ana@host:5432/db"},
-        {"postgresql://ana@host/db?password=s3cret&sslmode=disable", "postgresql://ana@host/db?sslmode=disable"},
+        {"postgresql://ana@host/db?password=s3cret&sslmode=disable", "postgresql://ana@host/db"},
         {"postgresql://ana@host/db?PASSWORD=s3cret", "postgresql://ana@host/db"},
         {"postgresql://ana:s3cret@", "postgresql://ana@"},
-        // An unescaped '?' in the password, and a password key written with an escape.
-        {"postgresql://ana:S3CR?ET@host/db", "postgresql://ana@host/db"},
-        {"postgresql://ana@host/db?pass%77ord=s3cret&sslmode=disable", "postgresql://ana@host/db?sslmode=disable"},
-        {"postgresql://ana@host/db?sslmode=disable&%70assword=s3cret", "postgresql://ana@host/db?sslmode=disable"},
-        {"postgresql://ana@host:5432/db?application_name=x", "postgresql://ana@host:5432/db?application_name=x"},
+        // An unescaped '?' in the password (which cannot be read), and a password key written
+        // with an escape.
+        {"postgresql://ana:S3CR?ET@host/db", "postgresql://ana@..."},
+        {"postgresql://ana@host/db?pass%77ord=s3cret&sslmode=disable", "postgresql://ana@host/db"},
+        {"postgresql://ana@host/db?sslmode=disable&%70assword=s3cret", "postgresql://ana@host/db"},
+        // Only user, server, port and database show, made from the parts.
+        {"postgresql://ana@host:5432/db?application_name=x", "postgresql://ana@host:5432/db"},
+        {"postgresql://ana%20m@[::1]:5432/brine%20store", "postgresql://ana m@[::1]:5432/brine store"},
+        {"postgresql://ana@host/db?password=s3?cret&sslmode=disable", "postgresql://ana@host/db"},
+        // What cannot be read shows its user at most.
+        {"postgresql://ana@host/db?password=S3@CR", "postgresql://ana@..."},
         {"/home/ana/brinestore.sqlite", "/home/ana/brinestore.sqlite"},
     };
     for (const auto& [uri, shown] : cases)
@@ -127,6 +134,92 @@ TEST(PostgresUri, TimeoutsAndKeepalivesUnlessTheUriSetsThem)
     EXPECT_FALSE(own.contains(QStringLiteral("connect_timeout=10")));
     EXPECT_FALSE(own.contains(QStringLiteral("keepalives_idle=30")));
     EXPECT_TRUE(own.contains(QStringLiteral("keepalives_count=3")));
+}
+
+// A hang ends with a message within a minute unless the URI sets a longer limit; the limit is
+// the program's own and never reaches libpq.
+TEST(PostgresUri, TheAnswerLimitEndsAHangWithinAMinuteUnlessTheUriSetsIt)
+{
+    EXPECT_LE(defaultAnswerTimeoutSeconds + cancelGraceSeconds, 60);
+    EXPECT_EQ(parsePostgresUri(QStringLiteral("postgresql://ana@host/db")).answerTimeoutSeconds,
+              defaultAnswerTimeoutSeconds);
+    const PostgresUri own =
+        parsePostgresUri(QStringLiteral("postgresql://ana@host/db?answer_timeout=5&sslmode=disable"));
+    EXPECT_EQ(own.answerTimeoutSeconds, 5);
+    EXPECT_FALSE(connectionOptions(own).join(QLatin1Char(' ')).contains(QLatin1String("answer_timeout")));
+    for (const char* bad : {"0", "-3", "ten", "", "86401"}) {
+        const QString message = test::errorOf([&] {
+            parsePostgresUri(QStringLiteral("postgresql://ana@host/db?answer_timeout=%1").arg(QLatin1String(bad)));
+        });
+        EXPECT_TRUE(message.contains(QLatin1String("answer_timeout must be a whole number of seconds")))
+            << bad << ": " << message.toStdString();
+    }
+}
+
+// Every shape a password can take in a URI, against a server that refuses the connection and,
+// when the test server runs, a database that does not exist on it: no three characters in a row
+// of the password, as written or as decoded, show in the message, which names user, server, port
+// and database whenever the URI can be read.
+TEST(PostgresFailures, NoPieceOfAPasswordShowsWhateverTheUriLooksLike)
+{
+    struct Case {
+        const char* userInfo; // before the '@'
+        const char* query;    // after the database name
+        QStringList secrets;  // as written in the URI
+        bool readable;
+    };
+    const Case cases[] = {
+        {"ana:Zq7K;Wx9M", "", {"Zq7K;Wx9M"}, true},
+        {"ana:Zq7K#Wx9M", "", {"Zq7K#Wx9M"}, true},
+        {"ana:Zq7K Wx9M", "", {"Zq7K Wx9M"}, true},
+        {"ana:Zq7K/Wx9M", "", {"Zq7K/Wx9M"}, true},
+        {"ana:Zq7K%3FWx9M%26Yv3P%25", "", {"Zq7K%3FWx9M%26Yv3P%25"}, true},
+        {"ana:Zq7K?Wx9M", "", {"Zq7K?Wx9M"}, false},
+        {"ana:Zq7K@Wx9M?Yv3P", "", {"Zq7K@Wx9M?Yv3P"}, false},
+        {"ana", "?password=Zq7K?Wx9M", {"Zq7K?Wx9M"}, true},
+        {"ana", "?password=Zq7K??ETpw", {"Zq7K??ETpw"}, true},
+        {"ana", "?password=Zq7K&WxqM", {"Zq7K&WxqM"}, true},
+        {"ana", "?password=Zq7K&Wx9M", {"Zq7K&Wx9M"}, false},
+        {"ana", "?password=Zq7K&Wx9M=Yv3P", {"Zq7K&Wx9M=Yv3P"}, false},
+        {"ana", "?password=Zq7K&sslmode=WxqMv", {"Zq7K&sslmode=WxqMv"}, true},
+        {"ana", "?password=Zq7K%Wx9M", {"Zq7K%Wx9M"}, true},
+        {"ana", "?password=Zq7K=Wx9M", {"Zq7K=Wx9M"}, true},
+        {"ana", "?password=Zq7K#Wx9M", {"Zq7K#Wx9M"}, true},
+        {"ana", "?password=Zq7K Wx9M", {"Zq7K Wx9M"}, true},
+        {"ana", "?password=Zq7K%26Wx9M%3FYv3P", {"Zq7K%26Wx9M%3FYv3P"}, true},
+        {"ana", "?password=Zq7K@Wx9M", {"Zq7K@Wx9M"}, false},
+        {"ana", "?sslmode=disable&password=Zq7K?Wx9M&connect_timeout=3", {"Zq7K?Wx9M"}, true},
+        {"ana:Zq7K", "?password=Wx9M", {"Zq7K", "Wx9M"}, true},
+        {"ana", "&password=Zq7K", {"Zq7K"}, false},
+    };
+    QList<std::pair<QString, int>> servers = {{QStringLiteral("127.0.0.1"), 1}};
+    if (const QString server = qEnvironmentVariable("CARTOLIN_TEST_PG_URI"); !server.isEmpty()) {
+        const PostgresUri parts = parsePostgresUri(server);
+        servers.append(
+            {parts.host.isEmpty() ? QStringLiteral("127.0.0.1") : parts.host, parts.port > 0 ? parts.port : 5432});
+    }
+    for (const auto& [host, port] : servers)
+        for (const Case& c : cases) {
+            const QString uri = QStringLiteral("postgresql://%1@%2:%3/no_such_db%4")
+                                    .arg(QString::fromUtf8(c.userInfo), host)
+                                    .arg(port)
+                                    .arg(QString::fromUtf8(c.query));
+            SCOPED_TRACE(uri.toStdString());
+            Database db;
+            const QString message = test::errorOf([&] { db.open(uri); });
+            for (const QString& shown : {message, redactUri(uri)})
+                for (const QString& secret : c.secrets)
+                    for (const QString& written : {secret, QUrl::fromPercentEncoding(secret.toUtf8())})
+                        for (qsizetype i = 0; i + 3 <= written.size(); ++i)
+                            EXPECT_FALSE(shown.contains(written.mid(i, 3)))
+                                << written.mid(i, 3).toStdString() << " in " << shown.toStdString();
+            EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot open the PostgreSQL database 'postgresql://ana")))
+                << message.toStdString();
+            if (c.readable) {
+                EXPECT_TRUE(message.contains(QStringLiteral("'postgresql://ana@%1:%2/no_such_db'").arg(host).arg(port)))
+                    << message.toStdString();
+            }
+        }
 }
 
 #ifdef Q_OS_UNIX
