@@ -1,5 +1,6 @@
 // What a run publishes, read back by the programs that consume it: GDAL for the coordinate system,
 // MapServer 8 for the map file and the query templates.
+#include "MapServerProbe.h"
 #include "TestDatabases.h"
 #include "TestHelpers.h"
 
@@ -15,34 +16,12 @@
 #include <shapefil.h>
 
 using namespace cartolin;
+using cartolin::test::runTool;
+using cartolin::test::ToolOutcome;
 
 namespace {
 
 const QString kMapserv = QStringLiteral("/usr/lib/cgi-bin/mapserv");
-
-struct ToolOutcome {
-    int exitCode = -1;
-    QByteArray out;
-    QByteArray err;
-};
-
-ToolOutcome runTool(const QString& program, const QStringList& args,
-                    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
-{
-    QProcess process;
-    process.setProcessEnvironment(environment);
-    process.start(program, args);
-    ToolOutcome outcome;
-    if (!process.waitForStarted() || !process.waitForFinished(60000)) {
-        process.kill();
-        return outcome;
-    }
-    if (process.exitStatus() == QProcess::NormalExit)
-        outcome.exitCode = process.exitCode();
-    outcome.out = process.readAllStandardOutput();
-    outcome.err = process.readAllStandardError();
-    return outcome;
-}
 
 // Pixels of an image that are not the white background.
 int drawnPixels(const QImage& image)

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QList>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QStringList>
 #include <utility>
@@ -16,6 +17,10 @@ struct ToolOutcome {
     QByteArray out;
     QByteArray err;
 };
+
+// A program run to its end (within a minute), with what it wrote.
+ToolOutcome runTool(const QString& program, const QStringList& args,
+                    const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment());
 
 // False (with the test skipped by the caller) where MapServer is not installed, as on Windows.
 bool mapServerInstalled();

@@ -30,6 +30,15 @@ QString nativePath(const QString& path)
     return QDir::toNativeSeparators(path);
 }
 
+Qt::CaseSensitivity pathNameCase()
+{
+#ifdef Q_OS_WIN
+    return Qt::CaseInsensitive;
+#else
+    return Qt::CaseSensitive;
+#endif
+}
+
 QString folderProblem(const QString& folder, const QString& what)
 {
     if (folder.isEmpty())

@@ -19,6 +19,8 @@ void checkWritableFolder(const QString& folder, const QString& what);
 
 // The native form of a path, for the messages and the libraries that take one.
 QString nativePath(const QString& path);
+// Whether the system tells paths apart by case: not on Windows.
+Qt::CaseSensitivity pathNameCase();
 
 // The files a run makes, each written under a temporary name beside its final one and put in
 // place together by commit() once every file of every shape is complete. What is not put in place

@@ -14,15 +14,6 @@ namespace cartolin {
 
 namespace {
 
-Qt::CaseSensitivity pathCase()
-{
-#ifdef Q_OS_WIN
-    return Qt::CaseInsensitive;
-#else
-    return Qt::CaseSensitive;
-#endif
-}
-
 // "cartolin-cli (process 4711 on host1, since 2026-12-13 23:41:07)", as far as the lock file tells;
 // empty when it tells nothing.
 QString holderOf(const QLockFile& lock, const QString& lockPath)
@@ -69,13 +60,14 @@ void FolderLocks::lock(const QList<Folder>& folders, bool wait, const std::funct
     for (const Folder& folder : folders) {
         const QString canonical = QFileInfo(folder.path).canonicalFilePath();
         const QString key = canonical.isEmpty() ? QDir(folder.path).absolutePath() : canonical;
-        const bool seen = std::any_of(unique.cbegin(), unique.cend(),
-                                      [&](const Folder& other) { return other.path.compare(key, pathCase()) == 0; });
+        const bool seen = std::any_of(unique.cbegin(), unique.cend(), [&](const Folder& other) {
+            return other.path.compare(key, pathNameCase()) == 0;
+        });
         if (!seen)
             unique.append({key, folder.what});
     }
     std::sort(unique.begin(), unique.end(),
-              [](const Folder& a, const Folder& b) { return a.path.compare(b.path, pathCase()) < 0; });
+              [](const Folder& a, const Folder& b) { return a.path.compare(b.path, pathNameCase()) < 0; });
 
     try {
         takeEach(unique, wait, waiting);

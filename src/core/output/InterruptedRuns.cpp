@@ -22,15 +22,6 @@ const QStringList& shapeSuffixes()
     return suffixes;
 }
 
-Qt::CaseSensitivity nameCase()
-{
-#ifdef Q_OS_WIN
-    return Qt::CaseInsensitive;
-#else
-    return Qt::CaseSensitive;
-#endif
-}
-
 struct Leftover {
     QString path;
     QString finalPath;
@@ -72,7 +63,7 @@ void removeLeftover(const QString& path)
 bool sameFolder(const QString& a, const QString& b)
 {
     const QString canonicalA = QFileInfo(a).canonicalFilePath();
-    return !canonicalA.isEmpty() && canonicalA.compare(QFileInfo(b).canonicalFilePath(), nameCase()) == 0;
+    return !canonicalA.isEmpty() && canonicalA.compare(QFileInfo(b).canonicalFilePath(), pathNameCase()) == 0;
 }
 
 } // namespace
