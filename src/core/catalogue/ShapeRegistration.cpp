@@ -118,20 +118,29 @@ QString readOnlyCatalogueMessage(const Database& database)
 
 namespace {
 
-// SQLite opens a file it cannot write read-only; taking the write lock says so without writing.
+// SQLite opens a file it cannot write read-only, and says so only at the first write: the probe
+// writes the value the file holds already, in a transaction that is rolled back.
 QString sqliteWriteProblem(Database& db)
 {
     QSqlQuery probe(db.handle());
-    if (probe.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
-        probe.exec(QStringLiteral("ROLLBACK"));
+    if (!probe.exec(QStringLiteral("PRAGMA user_version")) || !probe.next())
+        return {}; // the registration reports what is wrong with its own statements
+    const qint64 version = probe.value(0).toLongLong();
+    probe.finish();
+    if (!probe.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return {}; // busy: the registration waits for it itself
+    // A pragma takes no bound value; this one is a number read from the file.
+    const bool written = probe.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    const QSqlError error = probe.lastError();
+    probe.exec(QStringLiteral("ROLLBACK"));
+    // Only a file that cannot be written (or whose journal cannot be made beside it) is a problem
+    // here; any other refusal is reported by the registration with its reason.
+    constexpr int kReadOnly = 8;
+    constexpr int kCannotOpen = 14;
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    if (written || (code != kReadOnly && code != kCannotOpen))
         return {};
-    }
-    // Only a database that cannot be written is a problem here; a busy one is waited for by the
-    // registration itself, and any other refusal is reported by it with its reason.
-    constexpr int kSqliteReadOnly = 8;
-    if ((probe.lastError().nativeErrorCode().toInt() & 0xff) != kSqliteReadOnly)
-        return {};
-    return probe.lastError().databaseText().trimmed();
+    return error.databaseText().trimmed();
 }
 
 // The rights a registration uses on each catalogue table (LOCK TABLE needs UPDATE on Shapes).
@@ -140,8 +149,7 @@ QString postgresWriteProblem(Database& db)
     const auto value = [&db](const QString& text, const QVariantList& values) {
         return db.scalar({text, values, QStringLiteral("checking the rights to record shapes")}).value_or(QVariant());
     };
-    if (value(QStringLiteral("SELECT current_setting('transaction_read_only')"), {}).toString() ==
-        QLatin1String("on"))
+    if (value(QStringLiteral("SELECT current_setting('transaction_read_only')"), {}).toString() == QLatin1String("on"))
         return QStringLiteral("the session is read-only");
     QStringList missing;
     for (const auto& [table, rights] :
@@ -150,8 +158,7 @@ QString postgresWriteProblem(Database& db)
           std::pair{QStringLiteral("ShapesCampanhas"),
                     QStringList{QStringLiteral("INSERT"), QStringLiteral("DELETE")}}})
         for (const QString& right : rights)
-            if (!value(QStringLiteral("SELECT has_table_privilege(CAST(? AS text), CAST(? AS text))"),
-                       {table, right})
+            if (!value(QStringLiteral("SELECT has_table_privilege(CAST(? AS text), CAST(? AS text))"), {table, right})
                      .toBool())
                 missing << QStringLiteral("%1 on %2").arg(right, table);
     if (missing.isEmpty())

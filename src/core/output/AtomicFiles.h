@@ -90,7 +90,7 @@ class StagedOutput {
         QString aside;
         bool key = false;
         bool oldMovedAside = false;
-        bool placed = false; // put in place by a commit
+        bool placed = false;        // put in place by a commit
         FileIdentity identity = {}; // of the staged file, from when it was made; its size when moved
     };
     struct Move {
