@@ -251,9 +251,14 @@ TEST_F(RunCli, AFileThatCannotBeWrittenStopsTheRunWithTheReasonAndKeepsTheEarlie
 
 TEST_F(RunCli, ARegistrationRefusedPartWayKeepsTheFilesAndEndsWithStatusOne)
 {
-    test::runSql(database, QStringLiteral("CREATE TRIGGER refuse_temp BEFORE INSERT ON Params_Shapes WHEN "
-                                          "NEW.Parametro_ID = 'Temp' BEGIN SELECT RAISE(ABORT, 'refused by test "
-                                          "trigger'); END"));
+    {
+        Database db;
+        db.open(database);
+        db.execute({QStringLiteral("CREATE TRIGGER refuse_temp BEFORE INSERT ON Params_Shapes WHEN NEW.Parametro_ID = "
+                                   "'Temp' BEGIN SELECT RAISE(ABORT, 'refused by test trigger'); END"),
+                    {},
+                    QStringLiteral("adding a test trigger")});
+    }
     const Outcome run = runCli(parameterJob() + QStringList{QStringLiteral("--parameter"), QStringLiteral("Temp"),
                                                             QStringLiteral("--parameter"), QStringLiteral("Cond"),
                                                             QStringLiteral("--register"), QStringLiteral("yes"),

@@ -21,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUrl>
 #include <functional>
@@ -220,12 +222,14 @@ TEST_F(PostgresFault, ARoleWithoutRightsOnTheCatalogueIsNotOfferedRegistration)
     const QStringList catalogue = {QStringLiteral("Shapes"), QStringLiteral("Params_Shapes"),
                                    QStringLiteral("ShapesCampanhas")};
     const QStringList rowsBefore = test::dumpTables(scratch->uri(), catalogue);
+    // Role statements take no bound values (nor can they be prepared); the name is made of letters,
+    // digits and '_' only.
     const auto asAdmin = [this](const QString& sql) {
         Database admin;
         admin.open(scratch->uri());
-        admin.execute({sql, {}, QStringLiteral("setting up a test role")});
+        QSqlQuery statement(admin.handle());
+        EXPECT_TRUE(statement.exec(sql)) << statement.lastError().text().toStdString();
     };
-    // Role statements take no bound values; the name is made of letters and digits only.
     asAdmin(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'reader-only'").arg(role));
     asAdmin(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(role));
     QUrl uri(scratch->uri());

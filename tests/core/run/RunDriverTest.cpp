@@ -10,8 +10,8 @@
 #include <QFile>
 #include <QMap>
 #include <functional>
-#include <iostream>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using namespace cartolin;
 using test::RecordingFrontEnd;
