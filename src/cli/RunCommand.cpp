@@ -6,6 +6,7 @@
 
 #include "core/basics/Error.h"
 #include "core/basics/ShapeKinds.h"
+#include "core/catalogue/ShapeRegistration.h"
 #include "core/gathering/ShapeNames.h"
 #include "core/run/RunDriver.h"
 #include "core/wizard/Choices.h"
@@ -40,7 +41,9 @@ One run at a time writes into a folder: a run whose folder another run holds say
 before writing anything, or with --wait-for-folder waits until that run ends.
 --quiet leaves out the progress line and the warnings about missing values; characters written
 as '?' and numbers written as '*' are always reported.
-Exit status: 0 done, 1 a choice was refused or the run stopped, 2 wrong usage.
+A run that stops keeps the shapes it finished before the stop, and says which.
+Exit status: 0 done, 1 a choice was refused, the run stopped or the shapes could not be recorded,
+2 wrong usage.
 )";
 
 const QString kCommand = QStringLiteral("run");
@@ -206,6 +209,10 @@ int run(const QStringList& args)
                                           "--register yes, or convert it first (cartolin-cli convert SOURCE "
                                           "TARGET.sqlite) and run on the new file")
                                .arg(choices.Connection->displayName())};
+    if (request.terminal.registerShapes == TerminalFrontEnd::Answer::Yes)
+        if (const QString problem = catalogueWriteProblem(*choices.Connection); !problem.isEmpty())
+            throw RefusedError{problem + QStringLiteral(" Run without --register yes, or on a database that "
+                                                        "can be written.")};
     fillChoices(request, choices);
 
     const bool normal = request.normalCoordinates;

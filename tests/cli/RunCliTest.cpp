@@ -249,6 +249,37 @@ TEST_F(RunCli, AFileThatCannotBeWrittenStopsTheRunWithTheReasonAndKeepsTheEarlie
 }
 #endif
 
+TEST_F(RunCli, ARegistrationRefusedPartWayKeepsTheFilesAndEndsWithStatusOne)
+{
+    {
+        Database db;
+        db.open(database);
+        db.execute({QStringLiteral("CREATE TRIGGER refuse_temp BEFORE INSERT ON Params_Shapes WHEN NEW.Parametro_ID = "
+                                   "'Temp' BEGIN SELECT RAISE(ABORT, 'refused by test trigger'); END"),
+                    {},
+                    QStringLiteral("adding a test trigger")});
+    }
+    const Outcome run = runCli(parameterJob() + QStringList{QStringLiteral("--parameter"), QStringLiteral("Temp"),
+                                                            QStringLiteral("--parameter"), QStringLiteral("Cond"),
+                                                            QStringLiteral("--register"), QStringLiteral("yes"),
+                                                            QStringLiteral("--replace"), QStringLiteral("yes")});
+    EXPECT_EQ(run.exitCode, 1) << run.err.toStdString();
+    EXPECT_EQ(run.out, QStringLiteral(" Shape File(s) 'PO4.shp', 'Temp.shp', 'Cond.shp' created with success\n"));
+    const QString last = run.err.section(QLatin1Char('\n'), -2, -2);
+    EXPECT_TRUE(last.startsWith(
+        QStringLiteral("cartolin-cli: 'PO4.shp' was added to the database; 'Temp.shp' and 'Cond.shp' were not: ")))
+        << run.err.toStdString();
+    EXPECT_TRUE(last.contains(QStringLiteral("refused by test trigger"))) << last.toStdString();
+    // PO4 is new, Temp refused, Cond (catalogued already) kept as it was.
+    EXPECT_EQ(firstValue(database, QStringLiteral("SELECT GROUP_CONCAT(NomeShape || ' ' || DataIntroducao) FROM "
+                                                  "Shapes WHERE NomeShape IN ('Temp', 'Cond')")),
+              QStringLiteral("Cond 2024-07-01 10:25:41"));
+    EXPECT_EQ(firstValue(database, QStringLiteral("SELECT COUNT(*) FROM Shapes WHERE NomeShape = 'PO4'")),
+              QStringLiteral("1"));
+    for (const char* name : {"PO4.shp", "Temp.shp", "Cond.shp"})
+        EXPECT_TRUE(QFile::exists(QDir(shapes).filePath(QLatin1String(name)))) << name;
+}
+
 TEST_F(RunCli, WorkingCopyRefusesRegistrationBeforeTheRun)
 {
     CARTOLIN_SKIP_WITHOUT_ACCESS_READER();

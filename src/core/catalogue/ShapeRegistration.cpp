@@ -7,7 +7,9 @@
 #include "core/wizard/Choices.h"
 
 #include <QDateTime>
+#include <QSqlError>
 #include <QSqlQuery>
+#include <utility>
 
 namespace cartolin {
 
@@ -116,6 +118,103 @@ QString readOnlyCatalogueMessage(const Database& database)
 
 namespace {
 
+// SQLite opens a file it cannot write read-only, and says so only at the first write: the probe
+// writes the value the file holds already, in a transaction that is rolled back.
+QString sqliteWriteProblem(Database& db)
+{
+    QSqlQuery probe(db.handle());
+    if (!probe.exec(QStringLiteral("PRAGMA user_version")) || !probe.next())
+        return {}; // the registration reports what is wrong with its own statements
+    const qint64 version = probe.value(0).toLongLong();
+    probe.finish();
+    if (!probe.exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return {}; // busy: the registration waits for it itself
+    // A pragma takes no bound value; this one is a number read from the file.
+    const bool written = probe.exec(QStringLiteral("PRAGMA user_version = %1").arg(version));
+    const QSqlError error = probe.lastError();
+    probe.exec(QStringLiteral("ROLLBACK"));
+    // Only a file that cannot be written (or whose journal cannot be made beside it) is a problem
+    // here; any other refusal is reported by the registration with its reason.
+    constexpr int kReadOnly = 8;
+    constexpr int kCannotOpen = 14;
+    const int code = error.nativeErrorCode().toInt() & 0xff;
+    if (written || (code != kReadOnly && code != kCannotOpen))
+        return {};
+    return error.databaseText().trimmed();
+}
+
+// The rights a registration uses on each catalogue table (LOCK TABLE needs UPDATE on Shapes).
+QString postgresWriteProblem(Database& db)
+{
+    const auto value = [&db](const QString& text, const QVariantList& values) {
+        return db.scalar({text, values, QStringLiteral("checking the rights to record shapes")}).value_or(QVariant());
+    };
+    if (value(QStringLiteral("SELECT current_setting('transaction_read_only')"), {}).toString() == QLatin1String("on"))
+        return QStringLiteral("the session is read-only");
+    QStringList missing;
+    for (const auto& [table, rights] :
+         {std::pair{QStringLiteral("Shapes"), QStringList{QStringLiteral("INSERT"), QStringLiteral("UPDATE")}},
+          std::pair{QStringLiteral("Params_Shapes"), QStringList{QStringLiteral("INSERT"), QStringLiteral("DELETE")}},
+          std::pair{QStringLiteral("ShapesCampanhas"),
+                    QStringList{QStringLiteral("INSERT"), QStringLiteral("DELETE")}}})
+        for (const QString& right : rights)
+            if (!value(QStringLiteral("SELECT has_table_privilege(CAST(? AS text), CAST(? AS text))"), {table, right})
+                     .toBool())
+                missing << QStringLiteral("%1 on %2").arg(right, table);
+    if (missing.isEmpty())
+        return {};
+    const QString role = value(QStringLiteral("SELECT current_user"), {}).toString();
+    return QStringLiteral("the role '%1' lacks %2").arg(role, missing.join(QStringLiteral(", ")));
+}
+
+} // namespace
+
+QString catalogueWriteProblem(Database& database)
+{
+    if (database.isReadOnly())
+        return readOnlyCatalogueMessage(database);
+    QString reason;
+    try {
+        if (database.kind() == Database::Kind::SQLite)
+            reason = sqliteWriteProblem(database);
+        else if (database.kind() == Database::Kind::PostgreSQL)
+            reason = postgresWriteProblem(database);
+    } catch (const Error& error) {
+        reason = error.message();
+    }
+    if (reason.isEmpty())
+        return {};
+    return QStringLiteral("The database '%1' cannot be written (%2), so shapes cannot be recorded in it.")
+        .arg(database.displayName(), reason);
+}
+
+namespace {
+
+// "'A.shp'", "'A.shp' and 'B.shp'", "'A.shp', 'B.shp' and 'C.shp'".
+QString inWords(const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << QStringLiteral("'%1.shp'").arg(name);
+    if (quoted.size() < 2)
+        return quoted.value(0);
+    const QString last = quoted.takeLast();
+    return quoted.join(QStringLiteral(", ")) + QStringLiteral(" and ") + last;
+}
+
+// What a registration that failed part-way kept and what it did not, then the database's reason.
+QString registrationFailure(const QStringList& recorded, const QStringList& notRecorded, const QString& reason)
+{
+    const auto verb = [](const QStringList& names) {
+        return names.size() == 1 ? QStringLiteral("was") : QStringLiteral("were");
+    };
+    if (recorded.isEmpty())
+        return QStringLiteral("%1 %2 not added to the database: %3")
+            .arg(inWords(notRecorded), verb(notRecorded), reason);
+    return QStringLiteral("%1 %2 added to the database; %3 %4 not: %5")
+        .arg(inWords(recorded), verb(recorded), inWords(notRecorded), verb(notRecorded), reason);
+}
+
 // One shape of a registration and what the user said about it.
 struct Entry {
     int n;
@@ -156,8 +255,10 @@ bool askReplace(FrontEnd& ui, const QString& shapeName)
     return ui.askYesNo(FrontEnd::Question::ReplaceInCatalogue, replaceQuestion(shapeName), applicationTitle());
 }
 
-// Records the given shapes in one transaction: the catalogue holds all of them or none.
-void recordInOneTransaction(QList<Entry> entries, Choices& choices, FrontEnd& ui)
+// Records the given shapes in order, each in its own transaction: a shape is recorded whole or not
+// at all, and one the database refuses keeps those recorded before it. recorded gets the name of
+// each shape as its transaction commits.
+void recordEachInItsTransaction(QList<Entry>& entries, Choices& choices, FrontEnd& ui, QStringList& recorded)
 {
     if (entries.isEmpty())
         return;
@@ -198,40 +299,35 @@ void recordInOneTransaction(QList<Entry> entries, Choices& choices, FrontEnd& ui
             QStringLiteral("Shape '%1' cannot be recorded: the campaign type '%2' has no row in TiposCampanha.")
                 .arg(name, choices.CampaignTypeName));
 
-    // The questions are asked outside the transaction, so no lock is held while the user decides.
+    // The questions are asked outside the transactions, so no lock is held while the user decides.
     for (Entry& entry : entries) {
         entry.replacing = countShapes(db, entry.name, systemId) != 0;
         if (entry.replacing && !askReplace(ui, entry.name))
             entry.wanted = false;
     }
 
-    for (;;) {
-        beginRegistration(db);
-        try {
-            lockCatalogue(db);
-            bool askedAgain = false;
-            for (Entry& entry : entries) {
-                if (!entry.wanted)
-                    continue;
+    for (Entry& entry : entries) {
+        while (entry.wanted) {
+            beginRegistration(db);
+            try {
+                lockCatalogue(db);
                 const bool exists = countShapes(db, entry.name, systemId) != 0;
                 if (exists && !entry.replacing) {
                     // Another user recorded this name since it was counted: ask as for any existing
-                    // shape, then start the whole registration again.
+                    // shape, then record it again from the start.
                     db.rollback();
                     entry.replacing = true;
                     entry.wanted = askReplace(ui, entry.name);
-                    askedAgain = true;
-                    break;
+                    continue;
                 }
                 recordRows(db, entry, systemId, shapeTypeId, campaignTypeId, exists, campaign);
+                db.commit();
+                recorded << entry.name;
+                break;
+            } catch (...) {
+                db.rollback();
+                throw;
             }
-            if (askedAgain)
-                continue;
-            db.commit();
-            return;
-        } catch (...) {
-            db.rollback();
-            throw;
         }
     }
 }
@@ -248,7 +344,9 @@ Entry entryOf(int n, const Choices& choices, const QStringList& parameterIDs)
 
 void RecordShape(int n, Choices& choices, const QStringList& parameterIDs, FrontEnd& ui)
 {
-    recordInOneTransaction({entryOf(n, choices, parameterIDs)}, choices, ui);
+    QList<Entry> entries{entryOf(n, choices, parameterIDs)};
+    QStringList recorded;
+    recordEachInItsTransaction(entries, choices, ui, recorded);
 }
 
 void RecordShapes(Choices& choices, const QList<QStringList>& parametersOfShape, FrontEnd& ui)
@@ -256,7 +354,19 @@ void RecordShapes(Choices& choices, const QList<QStringList>& parametersOfShape,
     QList<Entry> entries;
     for (int n = 1; n <= choices.ShapeCount && n <= parametersOfShape.size(); ++n)
         entries << entryOf(n, choices, parametersOfShape.at(n - 1));
-    recordInOneTransaction(entries, choices, ui);
+    QStringList recorded;
+    try {
+        recordEachInItsTransaction(entries, choices, ui, recorded);
+    } catch (const Error& error) {
+        // A shape the user chose to keep as it was is neither.
+        QStringList notRecorded;
+        for (const Entry& entry : entries)
+            if (entry.wanted && !recorded.contains(entry.name))
+                notRecorded << entry.name;
+        if (notRecorded.isEmpty())
+            throw;
+        throw Error(registrationFailure(recorded, notRecorded, error.message()));
+    }
 }
 
 } // namespace cartolin

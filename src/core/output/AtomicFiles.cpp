@@ -76,11 +76,9 @@ StagedOutput::StagedOutput() = default;
 
 StagedOutput::~StagedOutput()
 {
-    if (committed_)
-        return;
     QString ignored;
     for (const Part& part : parts_)
-        if (!part.staged.isEmpty())
+        if (!part.staged.isEmpty() && !part.placed)
             fileSystem().remove(part.staged, ignored);
 }
 
@@ -216,10 +214,11 @@ void StagedOutput::undo(const QList<Move>& done, QStringList& stuck)
 
 void StagedOutput::commit()
 {
-    // The shapes in the order their first file was staged, each with its parts in staging order.
+    // The shapes staged since the last commit, in the order their first file was staged, each with
+    // its parts in staging order.
     QStringList shapes;
     for (const Part& part : parts_)
-        if (!shapes.contains(part.shape))
+        if (!part.placed && !shapes.contains(part.shape))
             shapes << part.shape;
 
     QList<Move> done;
@@ -227,7 +226,7 @@ void StagedOutput::commit()
         for (const QString& shape : shapes) {
             QList<Part*> own;
             for (Part& part : parts_)
-                if (part.shape == shape)
+                if (part.shape == shape && !part.placed)
                     own << &part;
             std::stable_partition(own.begin(), own.end(), [](const Part* part) { return part->key; });
             for (Part* part : own) // key first
@@ -244,26 +243,35 @@ void StagedOutput::commit()
                 if (!part->staged.isEmpty())
                     checkInPlace(*part);
         }
-        // Once more over every shape: nothing changed under the final names since (the success
-        // message relies on it).
+        // Once more over every shape of the commit: nothing changed under the final names since.
         for (const Part& part : parts_)
-            if (!part.staged.isEmpty())
+            if (!part.placed && !part.staged.isEmpty())
                 checkInPlace(part);
     } catch (const Error& error) {
         QStringList stuck;
         undo(done, stuck);
+        const QString which = QStringLiteral("'") + shapes.join(QStringLiteral("', '")) + QLatin1Char('\'');
         if (stuck.isEmpty())
-            throw Error(error.message() + QStringLiteral("; every file is as it was before the run."));
+            throw Error(error.message() + QStringLiteral("; the files of %1 are as they were before.").arg(which));
         throw Error(error.message() + QStringLiteral("; these files could not be put back: ") +
                     stuck.join(QStringLiteral(", ")) + QLatin1Char('.'));
     }
-    committed_ = true;
 
     // The earlier set is gone from every final name: its files, and leftovers of a run killed
     // while it put its files in place, can go. One that stays is removed by a later run.
     QString ignored;
+    for (Part& part : parts_)
+        if (!part.placed) {
+            part.placed = true;
+            fileSystem().remove(part.aside, ignored);
+        }
+}
+
+void StagedOutput::checkPlaced() const
+{
     for (const Part& part : parts_)
-        fileSystem().remove(part.aside, ignored);
+        if (part.placed && !part.staged.isEmpty())
+            checkInPlace(part);
 }
 
 } // namespace cartolin

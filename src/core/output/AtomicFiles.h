@@ -23,8 +23,10 @@ QString nativePath(const QString& path);
 Qt::CaseSensitivity pathNameCase();
 
 // The files a run makes, each written under a temporary name beside its final one and put in
-// place together by commit() once every file of every shape is complete. What is not put in place
-// is removed when the set goes away, so a failure leaves the earlier files as they were.
+// place by commit() once every file staged since the last commit is complete: a run commits each
+// shape as soon as it is written, so the shapes finished before a failure stay. What is not put in
+// place is removed when the set goes away, so a failure leaves the earlier files of the shape it
+// was writing as they were.
 //
 // Names. A shape's file is its name and a suffix that starts with '.' or '_' ("PO4.shp",
 // "PO4_Header.html"). While a run writes it, it is called NAME~REST, and while it is put in place
@@ -38,13 +40,13 @@ Qt::CaseSensitivity pathNameCase();
 // Order of replacement (commit), shape by shape, with the shapefile's .shp as the shape's key part:
 //   1. every earlier file of the shape is moved aside to its # name, the key first;
 //   2. every new file is moved from its ~ name to its final name, the key last;
-// and once every shape is in place, the earlier files are removed. Since a whole earlier set is
-// aside before any new file arrives, the final names never hold old and new files together; and
-// since the .shp goes first and comes last, a .shp under its final name always stands with its
-// complete set, so a GIS opens either the whole earlier shape, nothing, or the whole new one, even
-// when the program is killed between two renames. On a failure every move already made is undone
-// in reverse order (the new key leaves first, the earlier key returns last) for every shape of the
-// run, and the error names the file and the system's reason.
+// and once every shape of the commit is in place, the earlier files are removed. Since a whole
+// earlier set is aside before any new file arrives, the final names never hold old and new files
+// together; and since the .shp goes first and comes last, a .shp under its final name always stands
+// with its complete set, so a GIS opens either the whole earlier shape, nothing, or the whole new
+// one, even when the program is killed between two renames. On a failure every move of that commit
+// is undone in reverse order (the new key leaves first, the earlier key returns last), and the
+// error names the file and the system's reason; shapes put in place by earlier commits stay.
 //
 // Own files only. Each staged file is made when staged and known from then on by its identity (see
 // FileIdentity). Before a file is moved it must still be that file, and after the move its final
@@ -71,9 +73,12 @@ class StagedOutput {
     // The final path of a staged file, as the messages name it.
     QString finalPathOf(const QString& stagedPath) const;
 
-    // Puts every staged file in place (see above). Throws Error when a step fails; every file is
-    // then as it was before.
+    // Puts every file staged since the last commit in place (see above). Throws Error when a step
+    // fails; the files of those shapes are then as they were before.
     void commit();
+    // Every file put in place so far is still the one this run wrote (the success message relies
+    // on it). Throws Error naming the first that is not.
+    void checkPlaced() const;
 
     // The temporary and the set-aside name of a shape's file (file names, no folder).
     static QString temporaryName(const QString& shapeName, const QString& suffix);
@@ -87,6 +92,7 @@ class StagedOutput {
         QString aside;
         bool key = false;
         bool oldMovedAside = false;
+        bool placed = false;        // put in place by a commit
         FileIdentity identity = {}; // of the staged file, from when it was made; its size when moved
     };
     struct Move {
@@ -104,7 +110,6 @@ class StagedOutput {
 
     QList<Part> parts_;
     QStringList cleanedShapes_;
-    bool committed_ = false;
 };
 
 } // namespace cartolin

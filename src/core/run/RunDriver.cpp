@@ -99,12 +99,17 @@ void closeConnection(Choices& choices)
 }
 
 // The end of a run that cannot go on: the connection is closed cleanly first, then the user reads
-// why. Nothing may escape from here, whatever the front end does.
-void stopRun(Choices& choices, FrontEnd& ui, const QString& message)
+// why, and which shapes were finished before the stop (their files stay). Nothing may escape from
+// here, whatever the front end does.
+void stopRun(Choices& choices, FrontEnd& ui, const QString& message, const QStringList& keptShapes)
 {
     try {
         closeConnection(choices);
-        ui.inform(message, applicationTitle());
+        QString text = message;
+        if (!keptShapes.isEmpty())
+            text += QStringLiteral(" The shape file(s) '%1.shp' were completed before the stop and are in place.")
+                        .arg(keptShapes.join(QStringLiteral(".shp', '")));
+        ui.inform(text, applicationTitle());
         ui.endProgram();
     } catch (...) {
     }
@@ -170,6 +175,9 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
         return RunOutcome::NotStarted;
     }
 
+    // The shapes whose files are in place while the run goes on; once every shape is, the report
+    // says so and a stop no longer names them.
+    QStringList keptShapes;
     try {
         choices.ShapeFolder = inputs.shapeFolder;
         choices.TemplatesFolder = inputs.templatesFolder;
@@ -180,23 +188,28 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
         // Null numbers are counted over the whole run, so each depth warns once per run.
         MissingNumberCounts nullCounts;
         QList<QStringList> parametersOfShape;
-        // Every file of every shape is staged, and put in place only when all are written: a run
-        // that stops leaves each earlier shape's files as they were.
+        // Each shape's files are staged and put in place as a whole set once they are all written,
+        // before the next shape is gathered: a run that stops keeps the shapes it finished, and
+        // leaves the earlier files of the shape it was making as they were.
         StagedOutput output;
         for (int i = 1; i <= choices.ShapeCount; ++i) {
             choices.CoordinateType = inputs.coordinateType ? inputs.coordinateType() : coordinatesMilitary();
             choices.CoordinateSystemCode = inputs.coordinateSystems.value(choices.CoordinateType);
             parametersOfShape << makeShape(i, choices, ui, nullCounts, output);
+            output.commit();
+            keptShapes << choices.ShapeNames(i);
         }
-        output.commit();
+        keptShapes.clear();
+        // The files under the final names are still the run's own: the report below relies on it.
+        output.checkPlaced();
         ui.setStatusText(1, QStringLiteral("Shape file(s) Created."));
 
         const QString files = shapeFileList(choices);
         ui.report(QStringLiteral(" Shape File(s) ") + files + QStringLiteral(" created with success"),
                   applicationTitle());
-        if (choices.Connection->isReadOnly()) {
+        if (const QString problem = catalogueWriteProblem(*choices.Connection); !problem.isEmpty()) {
             // No question that a Yes could not keep: the user learns why nothing is recorded.
-            ui.inform(readOnlyCatalogueMessage(*choices.Connection), applicationTitle());
+            ui.inform(problem, applicationTitle());
         } else if (ui.askYesNo(FrontEnd::Question::AddToCatalogue,
                                QStringLiteral("Add Shape File(s) ") + files + QStringLiteral(" to Vessamo Database?"),
                                QStringLiteral("Add to Database"))) {
@@ -207,13 +220,14 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
         ui.endProgram();
         return RunOutcome::Completed;
     } catch (const Error& error) {
-        stopRun(choices, ui, error.message());
+        stopRun(choices, ui, error.message(), keptShapes);
     } catch (const std::bad_alloc&) {
-        stopRun(choices, ui, QStringLiteral("The run stopped: there is not enough memory for this shape."));
+        stopRun(choices, ui, QStringLiteral("The run stopped: there is not enough memory for this shape."), keptShapes);
     } catch (const std::exception& error) {
-        stopRun(choices, ui, QStringLiteral("The run stopped: %1").arg(QString::fromLocal8Bit(error.what())));
+        stopRun(choices, ui, QStringLiteral("The run stopped: %1").arg(QString::fromLocal8Bit(error.what())),
+                keptShapes);
     } catch (...) {
-        stopRun(choices, ui, QStringLiteral("The run stopped on an unexpected failure."));
+        stopRun(choices, ui, QStringLiteral("The run stopped on an unexpected failure."), keptShapes);
     }
     return RunOutcome::Stopped;
 }

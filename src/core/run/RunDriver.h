@@ -28,7 +28,7 @@ struct RunInputs {
 enum class RunOutcome {
     NotStarted, // a folder was missing, empty or held by another run; nothing was written, the user may try again
     Completed,  // every shape written (and registered when the user agreed)
-    Stopped,    // the run ended with a message (no records, no coordinates, a failure)
+    Stopped,    // the run ended with a message (no records, no coordinates, a failure); finished shapes stay
 };
 
 // The files of shape i from its layout, staged in output: the shapefile, written as readRecords

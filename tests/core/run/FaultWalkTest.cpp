@@ -1,7 +1,9 @@
-// A run made to fail at every step it takes, one step at a time: each write, sync, close and
-// rename of its files and each statement of its registration. Whatever fails, the folders hold
-// the earlier files or the complete new ones, never a mix and no leftover, the catalogue is as
-// before or fully updated, the user reads why, and the run ends as stopped.
+// A run of two shapes made to fail at every step it takes, one step at a time: each write, sync,
+// close and rename of its files and each statement of its registration. Whatever fails, each shape
+// has its earlier files or its complete new ones, never a mix and no leftover: the first shape's
+// new set once it was put in place, before the second was begun. The catalogue holds each shape as
+// before or fully updated, the first one's update staying when the second's fails; the user reads
+// why, and the run ends as stopped.
 #include "FaultyFileSystem.h"
 #include "RecordingFrontEnd.h"
 #include "TestDatabases.h"
@@ -16,7 +18,9 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <algorithm>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace cartolin;
 
@@ -180,6 +184,22 @@ TEST_F(FaultWalk, EveryFailingStepLeavesTheOldSetOrTheWholeNewOneAndSaysWhy)
     for (int k = 1; k <= statements.size(); ++k)
         faults.append({false, k, statements[k - 1]});
 
+    // The first shape (PO4) is in place before the second's first file step, and recorded by the
+    // first COMMIT.
+    const int firstStepOfTemp =
+        int(std::find_if(fileSteps.cbegin(), fileSteps.cend(),
+                         [](const QString& step) { return step.contains(QStringLiteral("Temp")); }) -
+            fileSteps.cbegin()) +
+        1;
+    ASSERT_LE(firstStepOfTemp, fileSteps.size());
+    Snapshot firstShapeNew = oldFiles;
+    for (auto file = newFiles.cbegin(); file != newFiles.cend(); ++file)
+        if (file.key().contains(QStringLiteral("/PO4")))
+            firstShapeNew.insert(file.key(), file.value());
+    const int firstCommit = int(statements.indexOf(QStringLiteral("COMMIT"))) + 1;
+    ASSERT_LT(firstCommit, statements.size());
+    std::optional<QStringList> firstShapeRecorded; // the catalogue after PO4's transaction alone
+
     for (const Fault& fault : faults) {
         SCOPED_TRACE((fault.inFiles ? "file step " : "statement ") + std::to_string(fault.step) + ": " +
                      fault.what.toStdString());
@@ -211,16 +231,31 @@ TEST_F(FaultWalk, EveryFailingStepLeavesTheOldSetOrTheWholeNewOneAndSaysWhy)
         const Snapshot after = files();
         if (fault.inFiles) {
             // Files fail before the success message, so the catalogue is not even asked about.
-            EXPECT_EQ(shown(after), shown(oldFiles));
+            const bool firstKept = fault.step >= firstStepOfTemp;
+            EXPECT_EQ(shown(after), shown(firstKept ? firstShapeNew : oldFiles));
+            EXPECT_EQ(message.contains(QStringLiteral("'PO4.shp' were completed before the stop")), firstKept)
+                << message.toStdString();
             EXPECT_TRUE(ui.questions.isEmpty());
             EXPECT_FALSE(message.contains(QStringLiteral("created with success")));
             EXPECT_TRUE(message.contains(QDir::toNativeSeparators(shapes)) ||
                         message.contains(QDir::toNativeSeparators(templates)))
                 << "names the file";
             EXPECT_EQ(shown(catalogue()), shown(catalogueBefore));
-        } else {
+        } else if (fault.step <= firstCommit) {
             EXPECT_EQ(shown(after), shown(newFiles));
             EXPECT_EQ(shown(catalogue()), shown(catalogueBefore));
+            EXPECT_TRUE(message.startsWith(QStringLiteral("'PO4.shp' and 'Temp.shp' were not added to the database: ")))
+                << message.toStdString();
+        } else {
+            EXPECT_EQ(shown(after), shown(newFiles));
+            // Every fault in Temp's transaction leaves the same catalogue: PO4's update, not Temp's.
+            if (!firstShapeRecorded)
+                firstShapeRecorded = catalogue();
+            EXPECT_EQ(shown(catalogue()), shown(*firstShapeRecorded));
+            EXPECT_NE(catalogue(), catalogueBefore);
+            EXPECT_NE(catalogue(), catalogueAfter);
+            EXPECT_TRUE(message.startsWith(QStringLiteral("'PO4.shp' was added to the database; 'Temp.shp' was not: ")))
+                << message.toStdString();
         }
     }
 }

@@ -203,7 +203,8 @@ TEST_F(FolderSafety, AKillBeforeAnyRenameIsPutRightByTheNextRunOfAnotherJob)
 #endif
 
 // The final names must lead to the files the run wrote: whatever else a rename leaves there is
-// caught, the run fails saying so, and the earlier files are as they were.
+// caught, the run fails saying so, and the earlier files of that shape are as they were (a shape
+// put in place before it keeps its new files).
 TEST_F(FolderSafety, AFinalNameThatHoldsAnotherFileFailsTheRun)
 {
     enum class Seam { MoveThatDoesNotMove, CopyInsteadOfMove, OtherFileArrivesAfter, StagedFileReplacedBefore };
@@ -224,6 +225,14 @@ TEST_F(FolderSafety, AFinalNameThatHoldsAnotherFileFailsTheRun)
     test::RecordingFrontEnd first;
     ASSERT_EQ(run(job, true, first), RunOutcome::Completed);
     const Snapshot earlier = files();
+    // PO4's new set, as a run that spoils only Temp's files leaves it.
+    test::RecordingFrontEnd clean;
+    ASSERT_EQ(run(job, false, clean), RunOutcome::Completed);
+    Snapshot firstShapeNew = earlier;
+    for (auto file = firstShapeNew.begin(); file != firstShapeNew.end(); ++file)
+        if (file.key().contains(QStringLiteral("/PO4")))
+            file.value() = contentsOf(dir.filePath(file.key()));
+    ASSERT_NE(firstShapeNew, earlier);
 
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -266,7 +275,7 @@ TEST_F(FolderSafety, AFinalNameThatHoldsAnotherFileFailsTheRun)
             QDir(c.shown.endsWith(QStringLiteral(".html")) ? templates : shapes).filePath(c.shown))))
             << message.toStdString();
         EXPECT_FALSE(message.contains(QStringLiteral("created with success"))) << message.toStdString();
-        EXPECT_EQ(files(), earlier);
+        EXPECT_EQ(files(), c.target.startsWith(QStringLiteral("Temp")) ? firstShapeNew : earlier);
     }
 }
 

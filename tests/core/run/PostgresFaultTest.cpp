@@ -16,11 +16,15 @@
 #include "core/wizard/Choices.h"
 #include "core/wizard/WizardQueries.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
@@ -208,6 +212,51 @@ TEST_F(PostgresFault, AConnectionEndedBeforeRegistrationRecordsNothingAndSaysWhy
         << messages.toStdString();
     EXPECT_FALSE(messages.contains(QLatin1String("OK")));
     EXPECT_EQ(test::dumpTables(scratch->uri(), catalogue), rowsBefore);
+}
+
+// A role that may read the catalogue but not change it is not asked whether to record the shapes:
+// the files are made, and the user reads which rights the role lacks.
+TEST_F(PostgresFault, ARoleWithoutRightsOnTheCatalogueIsNotOfferedRegistration)
+{
+    const QString role = QStringLiteral("cartolin_reader_%1").arg(QCoreApplication::applicationPid());
+    const QStringList catalogue = {QStringLiteral("Shapes"), QStringLiteral("Params_Shapes"),
+                                   QStringLiteral("ShapesCampanhas")};
+    const QStringList rowsBefore = test::dumpTables(scratch->uri(), catalogue);
+    // Role statements take no bound values (nor can they be prepared); the name is made of letters,
+    // digits and '_' only.
+    const auto asAdmin = [this](const QString& sql) {
+        Database admin;
+        admin.open(scratch->uri());
+        QSqlQuery statement(admin.handle());
+        EXPECT_TRUE(statement.exec(sql)) << statement.lastError().text().toStdString();
+    };
+    asAdmin(QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD 'reader-only'").arg(role));
+    asAdmin(QStringLiteral("GRANT SELECT ON ALL TABLES IN SCHEMA public TO %1").arg(role));
+    QUrl uri(scratch->uri());
+    uri.setUserName(role);
+    uri.setPassword(QStringLiteral("reader-only"));
+
+    qint64 pid = 0;
+    HookedFrontEnd ui;
+    ui.answers = {true};
+    RunOutcome outcome = RunOutcome::NotStarted;
+    {
+        Choices choices = jobOn(uri.toString(), pid);
+        outcome = run(choices, ui);
+    }
+    asAdmin(QStringLiteral("DROP OWNED BY %1").arg(role));
+    asAdmin(QStringLiteral("DROP ROLE %1").arg(role));
+
+    EXPECT_EQ(outcome, RunOutcome::Completed);
+    EXPECT_TRUE(ui.questions.isEmpty());
+    const QString messages = shownMessages(ui);
+    EXPECT_TRUE(messages.contains(QStringLiteral("cannot be written (the role '%1' lacks INSERT on Shapes, UPDATE "
+                                                 "on Shapes, INSERT on Params_Shapes")
+                                      .arg(role)))
+        << messages.toStdString();
+    EXPECT_FALSE(messages.contains(QStringLiteral("reader-only"))) << "never the password";
+    EXPECT_EQ(test::dumpTables(scratch->uri(), catalogue), rowsBefore);
+    EXPECT_TRUE(QFile::exists(QDir(shapes).filePath(QStringLiteral("PO4.shp"))));
 }
 
 // The run's server process is stopped between two shapes: no TCP time-out can notice, as the

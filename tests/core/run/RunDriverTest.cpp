@@ -8,7 +8,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QMap>
+#include <functional>
 #include <gtest/gtest.h>
+#include <iostream>
 
 using namespace cartolin;
 using test::RecordingFrontEnd;
@@ -243,24 +246,139 @@ TEST_F(RunDriver, StageThatCannotGoOnStopsTheRunWithItsMessage)
     }
 }
 
-TEST_F(RunDriver, RegistrationRefusedPartWayStopsTheRunAndRecordsNoShapeOfIt)
+TEST_F(RunDriver, RegistrationRefusedPartWayKeepsTheShapesRecordedBeforeAndSaysWhichWereNot)
 {
-    const QString before = catalogueDump(path);
+    // A recorded shape's parameters; the fixture holds Cond already, PO4 and Temp not.
+    const auto recorded = [this](const QString& name) {
+        Database db;
+        db.open(path);
+        return db
+            .scalar({QStringLiteral("SELECT GROUP_CONCAT(p.Parametro_ID) FROM Shapes s LEFT JOIN Params_Shapes p "
+                                    "ON p.Shape_ID = s.Shape_ID WHERE s.NomeShape = ?"),
+                     {name},
+                     QStringLiteral("reading a shape's rows")})
+            .value_or(QVariant())
+            .toString();
+    };
     choices.Connection->execute(
         {QStringLiteral("CREATE TRIGGER refuse_temp BEFORE INSERT ON Params_Shapes "
-                        "WHEN NEW.Parametro_ID = 'Temp' BEGIN SELECT RAISE(ABORT, 'no Temp'); END"),
+                        "WHEN NEW.Parametro_ID = 'Temp' BEGIN SELECT RAISE(ABORT, 'refused by test trigger'); END"),
          {},
          QStringLiteral("adding a test trigger")});
-    parameterRun({QStringLiteral("TARVOSEL")}, {QStringLiteral("PO4"), QStringLiteral("Temp")});
-    ui.answers = {true};
+    const QString condBefore = recorded(QStringLiteral("Cond"));
+    ASSERT_FALSE(condBefore.isEmpty());
+    parameterRun({QStringLiteral("TARVOSEL")}, {QStringLiteral("PO4"), QStringLiteral("Temp"), QStringLiteral("Cond")});
+    ui.answers = {true, true}; // record them, and replace Cond
     EXPECT_EQ(runShapes(choices, inputs, ui), RunOutcome::Stopped);
+    ASSERT_EQ(ui.questions.size(), 2);
+    EXPECT_EQ(ui.questions[1].question, FrontEnd::Question::ReplaceInCatalogue);
     ASSERT_EQ(ui.messages.size(), 2);
-    EXPECT_TRUE(ui.messages[1].text.contains(QStringLiteral("no Temp"))) << ui.messages[1].text.toStdString();
+    const QString message = ui.messages[1].text;
+    EXPECT_TRUE(message.startsWith(QStringLiteral(
+        "'PO4.shp' was added to the database; 'Temp.shp' and 'Cond.shp' were not: The database refused")))
+        << message.toStdString();
+    EXPECT_TRUE(message.contains(QStringLiteral("refused by test trigger"))) << message.toStdString();
+    EXPECT_FALSE(message.contains(QStringLiteral("completed before the stop"))) << "the report said so already";
     EXPECT_TRUE(ui.ended);
     EXPECT_FALSE(choices.Connection->isOpen());
 
-    // The run's shapes are recorded in one transaction: PO4 went back with Temp.
-    EXPECT_EQ(catalogueDump(path), before);
+    // One transaction per shape: PO4 stays whole, Temp went back whole, Cond was not tried.
+    EXPECT_EQ(recorded(QStringLiteral("PO4")), QStringLiteral("PO4"));
+    EXPECT_EQ(recorded(QStringLiteral("Temp")), QString());
+    EXPECT_EQ(recorded(QStringLiteral("Cond")), condBefore);
+}
+
+TEST_F(RunDriver, AStopKeepsTheShapesFinishedBeforeItAndTheStoppedShapesEarlierFiles)
+{
+    // An earlier set of the shape that stops (pH has no analyses of TARVOSEL): it stays as it was.
+    QMap<QString, QByteArray> earlier;
+    for (const QString& file : {QStringLiteral("shapes/pH.shp"), QStringLiteral("shapes/pH.dbf"),
+                                QStringLiteral("templates/pH_Header.html")}) {
+        QFile out(dir.filePath(file));
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        out.write("earlier " + file.toUtf8());
+        earlier.insert(file, "earlier " + file.toUtf8());
+    }
+    parameterRun({QStringLiteral("TARVOSEL")}, {QStringLiteral("PO4"), QStringLiteral("Temp"), QStringLiteral("pH")});
+    EXPECT_EQ(runShapes(choices, inputs, ui), RunOutcome::Stopped);
+    ASSERT_EQ(ui.messages.size(), 1);
+    EXPECT_EQ(ui.messages[0].text,
+              QStringLiteral("Parameter Chosen has no associated analysis. Application will stop. The shape file(s) "
+                             "'PO4.shp', 'Temp.shp' were completed before the stop and are in place."));
+    EXPECT_TRUE(ui.reports.isEmpty());
+    EXPECT_TRUE(ui.questions.isEmpty());
+    EXPECT_TRUE(ui.ended);
+
+    // The finished shapes are complete sets under their final names, with no leftover beside them.
+    QStringList expectedShapes{QStringLiteral("pH.dbf"), QStringLiteral("pH.shp")};
+    QStringList expectedTemplates{QStringLiteral("pH_Header.html")};
+    for (const QString& name : {QStringLiteral("PO4"), QStringLiteral("Temp")}) {
+        for (const char* suffix : {".cpg", ".dbf", ".map", ".prj", ".shp", ".shx"})
+            expectedShapes << name + QLatin1String(suffix);
+        expectedTemplates << name + QStringLiteral("_Header.html") << name + QStringLiteral("_body.html");
+    }
+    expectedShapes.sort();
+    expectedTemplates.sort();
+    QStringList shapeFiles = filesIn(shapes);
+    QStringList templateFiles = filesIn(templates);
+    shapeFiles.sort();
+    templateFiles.sort();
+    EXPECT_EQ(shapeFiles, expectedShapes);
+    EXPECT_EQ(templateFiles, expectedTemplates);
+    for (auto file = earlier.cbegin(); file != earlier.cend(); ++file) {
+        QFile in(dir.filePath(file.key()));
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll(), file.value()) << file.key().toStdString();
+    }
+}
+
+TEST_F(RunDriver, ADatabaseThatCannotBeWrittenIsNotOfferedRegistrationAndSaysWhy)
+{
+    struct Case {
+        const char* what;
+        std::function<bool(Database&)> makeReadOnly; // false: this user cannot make it so
+    };
+    const Case cases[] = {
+        {"opened read-only",
+         [](Database& db) {
+             db.handle().close();
+             db.handle().setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+             return db.handle().open();
+         }},
+        {"file without write permission",
+         [this](Database& db) {
+             QFile::setPermissions(path, QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+             db.open(path);
+             // root writes such a file all the same
+             return !QFile(path).open(QIODevice::ReadWrite);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const QString before = catalogueDump(path);
+        choices.Connection->open(path);
+        if (!c.makeReadOnly(*choices.Connection)) {
+            std::cout << "[ not tried ] " << c.what << ": this user writes the file all the same\n";
+            QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+            continue;
+        }
+        parameterRun({QStringLiteral("TARVOSEL")}, {QStringLiteral("PO4")});
+        const QString shownName = choices.Connection->displayName();
+        RecordingFrontEnd own;
+        own.answers = {true};
+        ASSERT_EQ(runShapes(choices, inputs, own), RunOutcome::Completed)
+            << own.messages.value(own.messages.size() - 1).text.toStdString();
+        EXPECT_TRUE(own.questions.isEmpty()) << "no question that a Yes could not keep";
+        ASSERT_EQ(own.messages.size(), 2);
+        EXPECT_EQ(own.messages[1].text,
+                  QStringLiteral("The database '%1' cannot be written (attempt to write a readonly database), so "
+                                 "shapes cannot be recorded in it.")
+                      .arg(shownName));
+        EXPECT_TRUE(own.ended);
+        EXPECT_TRUE(QFile::exists(QDir(shapes).filePath(QStringLiteral("PO4.shp"))));
+        QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner);
+        EXPECT_EQ(catalogueDump(path), before);
+    }
 }
 
 TEST_F(RunDriver, CoordinateKindIsReadBeforeEveryShape)
