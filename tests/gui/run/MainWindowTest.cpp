@@ -207,13 +207,13 @@ TEST_F(MainWindowTest, AFolderThatCannotBeMadeIsReportedWithTheReason)
     EXPECT_TRUE(main.Command1->isEnabled());
 }
 
+// Except on the list of shapes, where it opens the shape's preview.
 TEST_F(MainWindowTest, ReturnPressesCreateShapeFileWhereverTheFocusIs)
 {
     MainWindow& main = open();
     main.ShapeFolder_TB[0]->clear();
     main.TemplatesFolder_TB->clear();
-    for (QWidget* focus :
-         std::initializer_list<QWidget*>{main.ShapeFolder_TB[0], main.List1, main.MilitaryCoordinates_OB}) {
+    for (QWidget* focus : std::initializer_list<QWidget*>{main.ShapeFolder_TB[0], main.MilitaryCoordinates_OB}) {
         SCOPED_TRACE(focus->objectName().toStdString());
         dialogs.messages.clear();
         focus->setFocus();

@@ -5,6 +5,12 @@
 
 #include "gui/ui/Dialogs.h"
 
+#include <QFileDialog>
+#include <QHeaderView>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -61,6 +67,73 @@ TEST(QtDialogsBoxes, AMessageBelongsToItsOwnerAndShowsLineBreaks)
     EXPECT_EQ(driver.boxes(), 1);
     EXPECT_EQ(parent, &owner);
     EXPECT_EQ(text, QStringLiteral("one\ntwo\nthree"));
+}
+
+// A box as narrow as its text ("OK") still shows its whole title, whatever the title.
+TEST(QtDialogsBoxes, ABoxIsWideEnoughForItsWholeTitle)
+{
+    QWidget owner;
+    owner.show();
+    QtDialogs dialogs;
+    for (const QString& title :
+         {QStringLiteral("Brinestore_Cartolin"), QStringLiteral("Add to Database"), QStringLiteral("Close Cartolin")}) {
+        SCOPED_TRACE(title.toStdString());
+        int width = 0;
+        int titleText = 0;
+        BoxDriver driver([&](QMessageBox& box) {
+            width = box.width();
+            titleText = QFontMetrics(QApplication::font()).horizontalAdvance(box.windowTitle());
+            pressKey(box, Qt::Key_Return);
+        });
+        dialogs.inform(&owner, QStringLiteral("OK"), title);
+        dialogs.askYesNo(&owner, QStringLiteral("OK?"), title, Dialogs::Preset::No);
+        EXPECT_EQ(driver.boxes(), 2);
+        EXPECT_GE(width, titleWidth(title));
+        EXPECT_GT(titleWidth(title), titleText);
+    }
+}
+
+// The pickers open large enough to show every column of their list.
+TEST(QtDialogsPickers, ThePickersOpenWideEnoughForTheirColumns)
+{
+    QWidget owner;
+    owner.show();
+    QtDialogs dialogs;
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    for (const bool folders : {true, false}) {
+        SCOPED_TRACE(folders ? "folder picker" : "file picker");
+        QSize opened;
+        int columns = 0;
+        int room = 0;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* picker = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!picker || !picker->isVisible())
+                return;
+            poll.stop();
+            opened = picker->size();
+            if (const auto* view = picker->findChild<QTreeView*>()) {
+                const QHeaderView* header = view->header();
+                for (int i = 0; i < header->count(); ++i)
+                    if (!header->isSectionHidden(i))
+                        columns += header->sectionSize(i);
+                room = view->viewport()->width();
+            }
+            picker->reject();
+        });
+        poll.start();
+        if (folders)
+            EXPECT_EQ(dialogs.pickFolder(&owner, dir.path()), QString());
+        else
+            EXPECT_EQ(dialogs.pickFile(&owner, QStringLiteral("mdb"), dir.path()), std::nullopt);
+        const QSize wanted = pickerSize().boundedTo(owner.screen()->availableSize());
+        EXPECT_GE(opened.width(), wanted.width());
+        EXPECT_GE(opened.height(), wanted.height());
+        EXPECT_GT(columns, 0);
+        EXPECT_LE(columns, room);
+    }
 }
 
 } // namespace
