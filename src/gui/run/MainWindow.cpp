@@ -199,14 +199,16 @@ void MainWindow::openPreview(QListWidgetItem* item)
 void MainWindow::load()
 {
     fillShapeNames(choices_);
-    for (int i = 1; i <= choices_.ShapeCount; ++i)
-    {
+    for (int i = 1; i <= choices_.ShapeCount; ++i) {
         // The list is narrow: the whole name of a long one is in its tool tip.
         auto* item = new QListWidgetItem(choices_.ShapeNames(i) + QStringLiteral(".shp"), List1);
         item->setToolTip(item->text());
     }
     MoveProgressBarIntoPanel(ProgressBar2, StatusBar2, 2);
     MoveProgressBarIntoPanel(ProgressBar1, StatusBar2, 3);
+    // The list is first in the tab chain, but Return on it opens a preview: the window opens with
+    // Create Shape File under Return.
+    Command1->setFocus();
 }
 
 void MainWindow::MoveProgressBarIntoPanel(QProgressBar* pb, QStatusBar* sb, int pnlIndex)

@@ -22,8 +22,8 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTemporaryDir>
-#include <gtest/gtest.h>
 #include <functional>
+#include <gtest/gtest.h>
 
 namespace cartolin::test {
 namespace {
@@ -59,19 +59,19 @@ class RunEndTest : public ::testing::Test {
     }
 
     // The two parameter shapes PO4 and Temp of one system and promoter.
-    void choose(Choices& choices) const
+    void choose(Choices& chosen) const
     {
-        choices.Connection = std::make_unique<Database>();
-        choices.Connection->open(database);
-        choices.ShapeKind = kindParameter();
-        choices.SystemName = QStringLiteral("Ria de São Tomé");
-        choices.Promoters.assign({QStringLiteral("TARVOSEL")});
-        choices.PromoterCount = 1;
+        chosen.Connection = std::make_unique<Database>();
+        chosen.Connection->open(database);
+        chosen.ShapeKind = kindParameter();
+        chosen.SystemName = QStringLiteral("Ria de São Tomé");
+        chosen.Promoters.assign({QStringLiteral("TARVOSEL")});
+        chosen.PromoterCount = 1;
         const QStringList ids{QStringLiteral("PO4"), QStringLiteral("Temp")};
-        choices.ParameterIDs.assign(ids);
-        choices.ParameterNames.assign(ids);
-        choices.ShapeCount = 2;
-        choices.ShapeNames = OneBasedList<QString>(2);
+        chosen.ParameterIDs.assign(ids);
+        chosen.ParameterNames.assign(ids);
+        chosen.ShapeCount = 2;
+        chosen.ShapeNames = OneBasedList<QString>(2);
     }
 
     WatchedMainWindow& open(bool keepOpenAfterRun)

@@ -34,7 +34,12 @@ TEST(StartOptions, TheCommandLineAndTheSettingChooseWhatTheProgramDoes)
         {"--sf-test", {"--sf-test"}, false, {}, false, true, {}},
         {"--preview without its file", {"--preview"}, false, {}, false, false, noFile},
         {"--preview= without its file", {"--preview="}, false, {}, false, false, noFile},
-        {"two files", {"a.shp", "--preview", "b.shp"}, false, "", false, false,
+        {"two files",
+         {"a.shp", "--preview", "b.shp"},
+         false,
+         "",
+         false,
+         false,
          "One shapefile at a time can be previewed."},
         {"a mistyped option", {"--keepopen"}, false, {}, false, false, unknown},
     };

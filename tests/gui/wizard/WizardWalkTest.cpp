@@ -98,8 +98,8 @@ TEST_F(WizardTest, CampaignWalkFromTheFirstWindowToShapeFiles)
         enabledDuringRun << (main->Command1->isEnabled() || main->Back_CB->isEnabled() ||
                              main->CancelButton->isEnabled() || main->ShapeBrowser1->isEnabled() ||
                              main->ShapeBrowser2->isEnabled());
-        coordinatesEnabledDuringRun
-            << (main->MilitaryCoordinates_OB->isEnabled() && main->NormalCoordinates_OB->isEnabled());
+        coordinatesEnabledDuringRun << (main->MilitaryCoordinates_OB->isEnabled() &&
+                                        main->NormalCoordinates_OB->isEnabled());
         main->close();
         EXPECT_TRUE(main->isVisible());
     };
