@@ -329,8 +329,11 @@ void MainWindow::offerPreviews()
     reviewing_ = true;
     running_ = false;
     CancelButton->setEnabled(true);
+    // No second run follows: the kind of coordinates has nothing left to choose for.
+    NormalCoordinates_OB->setEnabled(false);
+    MilitaryCoordinates_OB->setEnabled(false);
     setEntriesOpenable(true);
-    List1->setToolTip(QStringLiteral("Double-click a shape to preview it."));
+    List1->setToolTip(QStringLiteral("Double-click a shape, or press Return on it, to preview it."));
 }
 
 void MainWindow::setRunning(bool running)

@@ -218,6 +218,7 @@ TEST_F(RunEndTest, ACompletedRunEndsTheProgramUnlessTheWindowIsKeptOpen)
             continue;
         for (int i = 0; i < window.List1->count(); ++i)
             EXPECT_TRUE(window.List1->item(i)->flags() & Qt::ItemIsEnabled);
+        EXPECT_FALSE(window.Command1->isEnabled() || window.NormalCoordinates_OB->isEnabled());
         window.List1->setCurrentRow(1);
         pressKey(*window.List1, Qt::Key_Return);
         EXPECT_EQ(PreviewWindow::openCount(), 1);
