@@ -5,11 +5,13 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGridLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QSpacerItem>
+#include <QTreeView>
 
 namespace cartolin {
 
@@ -40,6 +42,14 @@ int runPlain(QMessageBox& box)
 // has the room.
 void sizeToShowColumns(QFileDialog& dialog, QWidget* owner)
 {
+    // The size, kind and date columns as wide as what they show; the name takes the rest.
+    if (auto* view = dialog.findChild<QTreeView*>()) {
+        QHeaderView* header = view->header();
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
     QSize wanted = pickerSize().expandedTo(dialog.sizeHint());
     if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
         wanted = wanted.boundedTo(screen->availableSize());
@@ -59,7 +69,7 @@ int titleWidth(const QString& title)
 QSize pickerSize()
 {
     const QFontMetrics metrics(QApplication::font());
-    return {metrics.averageCharWidth() * 110, metrics.height() * 30};
+    return {metrics.averageCharWidth() * 125, metrics.height() * 30};
 }
 
 QString fileFilter(const QString& extension)

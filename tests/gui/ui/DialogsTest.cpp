@@ -5,9 +5,13 @@
 
 #include "gui/ui/Dialogs.h"
 
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
 #include <QFileDialog>
 #include <QHeaderView>
 #include <QScreen>
+#include <QStyle>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QTreeView>
@@ -101,6 +105,10 @@ TEST(QtDialogsPickers, ThePickersOpenWideEnoughForTheirColumns)
     QtDialogs dialogs;
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("a folder with a rather long name for the list")));
+    QFile database(dir.filePath(QStringLiteral("brinestore-sample.sqlite")));
+    ASSERT_TRUE(database.open(QIODevice::WriteOnly) && database.resize(696320));
+    database.close();
     for (const bool folders : {true, false}) {
         SCOPED_TRACE(folders ? "folder picker" : "file picker");
         QSize opened;
@@ -114,11 +122,28 @@ TEST(QtDialogsPickers, ThePickersOpenWideEnoughForTheirColumns)
                 return;
             poll.stop();
             opened = picker->size();
-            if (const auto* view = picker->findChild<QTreeView*>()) {
+            if (auto* view = picker->findChild<QTreeView*>()) {
+                // Let the dialog list the folder, then lay its columns out.
+                QElapsedTimer clock;
+                clock.start();
+                while (view->model()->rowCount(view->rootIndex()) == 0 && clock.elapsed() < 5000)
+                    QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                QCoreApplication::processEvents();
                 const QHeaderView* header = view->header();
-                for (int i = 0; i < header->count(); ++i)
-                    if (!header->isSectionHidden(i))
-                        columns += header->sectionSize(i);
+                const QFontMetrics metrics(view->font());
+                // What the list's cells keep clear either side of their text before they cut it.
+                const int margins = 2 * (view->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, view) + 1);
+                for (int i = 0; i < header->count(); ++i) {
+                    if (header->isSectionHidden(i))
+                        continue;
+                    columns += header->sectionSize(i);
+                    // Nothing in the size, kind and date columns is cut short.
+                    for (int row = 0; i > 0 && row < view->model()->rowCount(view->rootIndex()); ++row) {
+                        const QString shown = view->model()->index(row, i, view->rootIndex()).data().toString();
+                        EXPECT_GE(header->sectionSize(i), metrics.horizontalAdvance(shown) + margins)
+                            << shown.toStdString();
+                    }
+                }
                 room = view->viewport()->width();
             }
             picker->reject();
