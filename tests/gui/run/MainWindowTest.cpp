@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -73,6 +74,19 @@ TEST_F(MainWindowTest, ListsTheShapesByCampaignDayOrByParameter)
     choices.ParameterIDs = {QStringLiteral("Temp"), QStringLiteral("pH")};
     choices.ShapeNames = OneBasedList<QString>(2);
     EXPECT_EQ(entries(*open().List1), (QStringList{"Temp.shp", "pH.shp"}));
+}
+
+// The list keeps its narrow place: a long name scrolls into view and its tip shows it whole.
+TEST_F(MainWindowTest, ALongShapeNameIsReadableInItsTipAndByScrolling)
+{
+    const QString longName = QStringLiteral("Oxigenio_dissolvido_a_superficie_e_ao_fundo");
+    choices.ParameterIDs = {longName};
+    MainWindow& main = open();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main.List1->count(), 1);
+    EXPECT_EQ(main.List1->item(0)->toolTip(), longName + QStringLiteral(".shp"));
+    EXPECT_EQ(main.List1->geometry(), twipsRect(8520, 1080, 1455, 2595, &main));
+    EXPECT_GT(main.List1->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(MainWindowTest, ControlsSitWhereTheirTwipsSayAndTheBarsLieInPanelsTwoAndThree)
