@@ -100,8 +100,9 @@ int main(int argc, char** argv)
     }
 
     cartolin::QtDialogs dialogs;
+    // Kept open after the run, the window tells a completed run from one that stopped.
     const cartolin::Defaults defaults{choices.DataSourceFile, options.value(QStringLiteral("shape-folder")),
-                                      options.value(QStringLiteral("templates-folder"))};
+                                      options.value(QStringLiteral("templates-folder")), true};
     cartolin::MainWindow main(choices, dialogs, defaults);
     main.load();
     main.show();

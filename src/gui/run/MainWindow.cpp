@@ -17,6 +17,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -152,27 +153,62 @@ MainWindow::MainWindow(Choices& choices, Dialogs& dialogs, const Defaults& defau
     layout->addWidget(StatusBar2);
     layout->setSizeConstraint(QLayout::SetFixedSize);
 
-    setKeyButtons(Command1, nullptr);
+    // Esc asks the Close question, as on the wizard's windows.
+    setKeyButtons(Command1, CancelButton);
     connect(Command1, &QPushButton::clicked, this, &MainWindow::createShapeFiles);
     connect(ShapeBrowser1, &QPushButton::clicked, this, &MainWindow::browseShapeFolder);
     connect(ShapeBrowser2, &QPushButton::clicked, this, &MainWindow::browseTemplatesFolder);
     connect(About, &QPushButton::clicked, this, &MainWindow::showAbout);
-    // A written shape (of this run or an earlier one) opens in a preview on a double-click.
-    connect(List1, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem* item) {
-        const QString folder = choices_.ShapeFolder.isEmpty() ? ShapeFolder_TB[0]->text() : choices_.ShapeFolder;
-        QString why;
-        if (!PreviewWindow::open(QDir(folder).filePath(item->text()), why))
-            inform(why, applicationTitle());
-    });
+    // A written shape (of this run or an earlier one) opens in a preview on a double-click, or
+    // by Return on the list, which then is not Create Shape File.
+    List1->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    List1->installEventFilter(this);
+    connect(List1, &QListWidget::itemDoubleClicked, this, &MainWindow::openPreview);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == List1 && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        const bool plain = (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+        if (plain && (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter)) {
+            if (QListWidgetItem* item = List1->currentItem(); item && (item->flags() & Qt::ItemIsEnabled))
+                openPreview(item);
+            return true;
+        }
+    }
+    return FormWindow::eventFilter(watched, event);
+}
+
+// A shape not written yet is said in the status bar: a box here would hold a run up until OK.
+void MainWindow::openPreview(QListWidgetItem* item)
+{
+    if (!item || !(item->flags() & Qt::ItemIsEnabled))
+        return;
+    const QString folder = choices_.ShapeFolder.isEmpty() ? ShapeFolder_TB[0]->text() : choices_.ShapeFolder;
+    const QString path = QDir(folder).filePath(item->text());
+    if (!QFileInfo::exists(path)) {
+        setStatusText(1, QStringLiteral("'%1' is not written yet.").arg(item->text()));
+        return;
+    }
+    QString why;
+    if (!PreviewWindow::open(path, why))
+        inform(why, applicationTitle());
 }
 
 void MainWindow::load()
 {
     fillShapeNames(choices_);
-    for (int i = 1; i <= choices_.ShapeCount; ++i)
-        List1->addItem(choices_.ShapeNames(i) + QStringLiteral(".shp"));
+    for (int i = 1; i <= choices_.ShapeCount; ++i) {
+        // The list is narrow: the whole name of a long one is in its tool tip.
+        auto* item = new QListWidgetItem(choices_.ShapeNames(i) + QStringLiteral(".shp"), List1);
+        item->setToolTip(item->text());
+    }
     MoveProgressBarIntoPanel(ProgressBar2, StatusBar2, 2);
     MoveProgressBarIntoPanel(ProgressBar1, StatusBar2, 3);
+    // The list is first in the tab chain, but Return on it opens a preview: the window opens with
+    // Create Shape File under Return.
+    Command1->setFocus();
 }
 
 void MainWindow::MoveProgressBarIntoPanel(QProgressBar* pb, QStatusBar* sb, int pnlIndex)
@@ -273,7 +309,7 @@ void MainWindow::breathe()
 
 void MainWindow::endProgram()
 {
-    // Inside a run the end waits for its outcome: a completed run first offers its shapes.
+    // Inside a run the end waits for its outcome (the window may be kept for previews).
     if (running_)
         endAsked_ = true;
     else
@@ -293,17 +329,31 @@ void MainWindow::offerPreviews()
     reviewing_ = true;
     running_ = false;
     CancelButton->setEnabled(true);
-    List1->setToolTip(QStringLiteral("Double-click a shape to preview it."));
+    // No second run follows: the kind of coordinates has nothing left to choose for.
+    NormalCoordinates_OB->setEnabled(false);
+    MilitaryCoordinates_OB->setEnabled(false);
+    setEntriesOpenable(true);
+    List1->setToolTip(QStringLiteral("Double-click a shape, or press Return on it, to preview it."));
 }
 
 void MainWindow::setRunning(bool running)
 {
     running_ = running;
     // The folder dialogs are modal: one opened inside the run's event processing would hold the run up.
+    // The kind of coordinates stays free: the run reads it again before every shape.
     for (QWidget* control :
-         std::initializer_list<QWidget*>{Command1, Back_CB, CancelButton, ShapeBrowser1, ShapeBrowser2,
-                                         NormalCoordinates_OB, MilitaryCoordinates_OB})
+         std::initializer_list<QWidget*>{Command1, Back_CB, CancelButton, ShapeBrowser1, ShapeBrowser2})
         control->setEnabled(!running);
+    // A shape of this run is in place only once the run has done; until then its name opens nothing.
+    setEntriesOpenable(!running);
+}
+
+void MainWindow::setEntriesOpenable(bool openable)
+{
+    for (int i = 0; i < List1->count(); ++i) {
+        QListWidgetItem* item = List1->item(i);
+        item->setFlags(openable ? item->flags() | Qt::ItemIsEnabled : item->flags() & ~Qt::ItemIsEnabled);
+    }
 }
 
 // Both boxes filled and some folder not there: one question for all of them. Yes makes them,
@@ -354,18 +404,23 @@ void MainWindow::createShapeFiles()
     setRunning(true);
     heldLosses_.clear();
     sinceBreath_.invalidate();
-    // A run that does not start leaves the window as it was; one that stops ends the program; one
-    // that completes leaves its shapes to preview until Close.
+    // A run that does not start leaves the window as it was; one that ends, completed or stopped,
+    // ends the program. Kept open, a completed run leaves its shapes to preview until Close, and a
+    // stopped one ends when the previews opened before it close.
     endAsked_ = false;
     const RunOutcome outcome = runShapes(choices_, inputs, *this);
     if (outcome == RunOutcome::NotStarted) {
         setRunning(false);
-    } else if (outcome == RunOutcome::Completed) {
+    } else if (outcome == RunOutcome::Completed && defaults_.keepOpenAfterRun) {
         offerPreviews();
     } else {
         running_ = false;
-        if (endAsked_)
+        if (!endAsked_ && outcome != RunOutcome::Completed)
+            return;
+        if (defaults_.keepOpenAfterRun)
             endWhenPreviewsClose();
+        else
+            emit endRequested();
     }
 }
 

@@ -13,6 +13,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
 class QProgressBar;
 class QPushButton;
 class QRadioButton;
@@ -61,7 +62,8 @@ class MainWindow : public FormWindow, public FrontEnd {
     void MoveProgressBarIntoPanel(QProgressBar* pb, QStatusBar* sb, int pnlIndex);
 
     bool isRunning() const { return running_; }
-    // After a completed run the window stays for previews of its shapes until Close.
+    // Kept open (Defaults::keepOpenAfterRun), after a completed run the window stays for previews
+    // of its shapes until Close; otherwise the run ends the program.
     bool isReviewing() const { return reviewing_; }
     // The open warning window, if any.
     WarningWindow* warningWindow() const;
@@ -87,6 +89,9 @@ class MainWindow : public FormWindow, public FrontEnd {
     void browseTemplatesFolder();
     void showAbout();
 
+  protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
   signals:
     // The run has ended the program.
     void endRequested();
@@ -94,6 +99,8 @@ class MainWindow : public FormWindow, public FrontEnd {
   private:
     QProgressBar* progressBar(Bar bar) const;
     void setRunning(bool running);
+    void setEntriesOpenable(bool openable);
+    void openPreview(QListWidgetItem* item);
     void offerPreviews();
     void endWhenPreviewsClose();
     bool makeMissingFolders();

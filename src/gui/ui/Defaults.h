@@ -9,6 +9,9 @@ struct Defaults {
     QString dataSource;
     QString shapeFolder;
     QString templatesFolder;
+    // The main window stays after a completed run, for previews of its shapes, instead of ending
+    // the program (--keep-open, or the setting that StartOptions reads).
+    bool keepOpenAfterRun = false;
 };
 
 // On Windows the paths the program has always shown; elsewhere the bundled sample database and

@@ -1,11 +1,17 @@
 #include "gui/ui/Dialogs.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QHeaderView>
 #include <QInputDialog>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
+#include <QSpacerItem>
+#include <QTreeView>
 
 namespace cartolin {
 
@@ -20,15 +26,51 @@ QString displayText(QString text)
     return text;
 }
 
-// A plain box: no picture beside the text, none on the buttons.
+// A plain box: no picture beside the text, none on the buttons; wide enough for its whole title.
 int runPlain(QMessageBox& box)
 {
     for (QAbstractButton* button : box.buttons())
         button->setIcon(QIcon());
+    // A message box sizes itself to its text alone; a spanning spacer is the width it keeps.
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout()))
+        grid->addItem(new QSpacerItem(titleWidth(box.windowTitle()), 0, QSizePolicy::Minimum, QSizePolicy::Minimum),
+                      grid->rowCount(), 0, 1, grid->columnCount());
     return box.exec();
 }
 
+// A picker shows its list's columns (name, size, kind, date) without a scroll, where the screen
+// has the room.
+void sizeToShowColumns(QFileDialog& dialog, QWidget* owner)
+{
+    // The size, kind and date columns as wide as what they show; the name takes the rest.
+    if (auto* view = dialog.findChild<QTreeView*>()) {
+        QHeaderView* header = view->header();
+        for (int column = 1; column < header->count(); ++column)
+            header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+        header->setStretchLastSection(false);
+        header->setSectionResizeMode(0, QHeaderView::Stretch);
+    }
+    QSize wanted = pickerSize().expandedTo(dialog.sizeHint());
+    if (const QScreen* screen = owner ? owner->screen() : QGuiApplication::primaryScreen())
+        wanted = wanted.boundedTo(screen->availableSize());
+    dialog.resize(wanted);
+}
+
 } // namespace
+
+int titleWidth(const QString& title)
+{
+    // The title bar's font is the window system's; the application's font stands in for it, and
+    // the allowance is for the bar's icon and its buttons.
+    const QFontMetrics metrics(QApplication::font());
+    return metrics.horizontalAdvance(title) + metrics.height() * 8;
+}
+
+QSize pickerSize()
+{
+    const QFontMetrics metrics(QApplication::font());
+    return {metrics.averageCharWidth() * 125, metrics.height() * 30};
+}
 
 QString fileFilter(const QString& extension)
 {
@@ -90,6 +132,7 @@ std::optional<QString> QtDialogs::pickFile(QWidget* owner, const QString& extens
     QFileDialog dialog(owner, QStringLiteral("Select File"), startFolder, fileFilter(extension));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::AnyFile);
+    sizeToShowColumns(dialog, owner);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return std::nullopt;
     return QDir::toNativeSeparators(dialog.selectedFiles().constFirst());
@@ -97,7 +140,13 @@ std::optional<QString> QtDialogs::pickFile(QWidget* owner, const QString& extens
 
 QString QtDialogs::pickFolder(QWidget* owner, const QString& startFolder)
 {
-    const QString folder = QFileDialog::getExistingDirectory(owner, QStringLiteral("Select Directory"), startFolder);
+    QFileDialog dialog(owner, QStringLiteral("Select Directory"), startFolder);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    sizeToShowColumns(dialog, owner);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return QString();
+    const QString folder = dialog.selectedFiles().constFirst();
     return folder.isEmpty() ? QString() : QDir::toNativeSeparators(folder);
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSize>
 #include <QString>
 #include <optional>
 
@@ -32,6 +33,14 @@ class Dialogs {
     // An input box with OK and Cancel and an empty default; an empty text when cancelled.
     virtual QString inputText(QWidget* owner, const QString& prompt, const QString& title) = 0;
 };
+
+// The least width of a message box whose title is title: the whole title and the title bar's
+// icon and buttons.
+int titleWidth(const QString& title);
+
+// The size the file and folder pickers open at (less where the screen is smaller): room for the
+// list's name, size, kind and date columns.
+QSize pickerSize();
 
 // The file dialog's filter: every database Cartolin reads first, then each kind on its own, the
 // asked extension first among them.

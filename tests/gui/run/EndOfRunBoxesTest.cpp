@@ -144,8 +144,8 @@ TEST_F(EndOfRunBoxes, AWholeRunEndsWithItsReportAndQuestionWhileWarningWindowsCo
         EXPECT_FALSE(box.browseEnabled);
     }
     EXPECT_TRUE(seen[1].presetYes);
-    EXPECT_TRUE(main->isReviewing()); // the completed run stays for its previews
-    EXPECT_EQ(ends, 0);
+    EXPECT_FALSE(main->isReviewing()); // the completed run ends the program
+    EXPECT_EQ(ends, 1);
     EXPECT_EQ(registeredShapes(), before + 1);
     EXPECT_TRUE(QFile::exists(QDir(defaults.shapeFolder).filePath(QStringLiteral("PO4.shp"))));
 }

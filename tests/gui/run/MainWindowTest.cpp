@@ -22,6 +22,7 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollBar>
 #include <QStatusBar>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -73,6 +74,19 @@ TEST_F(MainWindowTest, ListsTheShapesByCampaignDayOrByParameter)
     choices.ParameterIDs = {QStringLiteral("Temp"), QStringLiteral("pH")};
     choices.ShapeNames = OneBasedList<QString>(2);
     EXPECT_EQ(entries(*open().List1), (QStringList{"Temp.shp", "pH.shp"}));
+}
+
+// The list keeps its narrow place: a long name scrolls into view and its tip shows it whole.
+TEST_F(MainWindowTest, ALongShapeNameIsReadableInItsTipAndByScrolling)
+{
+    const QString longName = QStringLiteral("Oxigenio_dissolvido_a_superficie_e_ao_fundo");
+    choices.ParameterIDs = {longName};
+    MainWindow& main = open();
+    QCoreApplication::processEvents();
+    ASSERT_EQ(main.List1->count(), 1);
+    EXPECT_EQ(main.List1->item(0)->toolTip(), longName + QStringLiteral(".shp"));
+    EXPECT_EQ(main.List1->geometry(), twipsRect(8520, 1080, 1455, 2595, &main));
+    EXPECT_GT(main.List1->horizontalScrollBar()->maximum(), 0);
 }
 
 TEST_F(MainWindowTest, ControlsSitWhereTheirTwipsSayAndTheBarsLieInPanelsTwoAndThree)
@@ -207,13 +221,13 @@ TEST_F(MainWindowTest, AFolderThatCannotBeMadeIsReportedWithTheReason)
     EXPECT_TRUE(main.Command1->isEnabled());
 }
 
+// Except on the list of shapes, where it opens the shape's preview.
 TEST_F(MainWindowTest, ReturnPressesCreateShapeFileWhereverTheFocusIs)
 {
     MainWindow& main = open();
     main.ShapeFolder_TB[0]->clear();
     main.TemplatesFolder_TB->clear();
-    for (QWidget* focus :
-         std::initializer_list<QWidget*>{main.ShapeFolder_TB[0], main.List1, main.MilitaryCoordinates_OB}) {
+    for (QWidget* focus : std::initializer_list<QWidget*>{main.ShapeFolder_TB[0], main.MilitaryCoordinates_OB}) {
         SCOPED_TRACE(focus->objectName().toStdString());
         dialogs.messages.clear();
         focus->setFocus();

@@ -1,6 +1,7 @@
 // The preview window: the point under the mouse, the choice of field, opening it from the main
 // window's list, the end of a run waiting for it, and the coordinate systems kept in the settings.
 #include "../TestDialogs.h"
+#include "../WindowDriving.h"
 
 #include "core/basics/ShapeKinds.h"
 #include "core/wizard/Choices.h"
@@ -136,13 +137,24 @@ TEST_F(PreviewWindowTest, ShowsTheNameAndValueOfThePointUnderTheMouse)
     EXPECT_EQ(window.Point_Label->text(), QStringLiteral("Cais - PROF.: 2.000"));
 }
 
-TEST_F(PreviewWindowTest, ADoubleClickOnAWrittenShapeOpensItsPreviewAndAMissingOneSaysWhy)
+// A missing shape is noted in the status bar: a box would hold a run up until OK.
+TEST_F(PreviewWindowTest, ADoubleClickOrReturnOnAWrittenShapeOpensItsPreviewAndAMissingOneIsNoted)
 {
     MainWindow& window = openMain();
     QDir().mkpath(defaults.shapeFolder);
     QListWidgetItem* item = window.List1->item(0);
     ASSERT_NE(item, nullptr);
+    EXPECT_EQ(item->toolTip(), QStringLiteral("Temp.shp"));
 
+    emit window.List1->itemDoubleClicked(item);
+    EXPECT_TRUE(previewWindows().isEmpty());
+    EXPECT_TRUE(dialogs.messages.isEmpty());
+    EXPECT_EQ(window.panel(1)->text(), QStringLiteral("'Temp.shp' is not written yet."));
+
+    QFile damaged(QDir(defaults.shapeFolder).filePath(QStringLiteral("Temp.shp")));
+    ASSERT_TRUE(damaged.open(QIODevice::WriteOnly));
+    damaged.write("not a shapefile");
+    damaged.close();
     emit window.List1->itemDoubleClicked(item);
     EXPECT_TRUE(previewWindows().isEmpty());
     ASSERT_EQ(dialogs.messages.size(), 1);
@@ -154,6 +166,14 @@ TEST_F(PreviewWindowTest, ADoubleClickOnAWrittenShapeOpensItsPreviewAndAMissingO
     ASSERT_EQ(previewWindows().size(), 1);
     EXPECT_EQ(previewWindows()[0]->windowTitle(), QStringLiteral("Preview - Temp.shp"));
     EXPECT_EQ(PreviewWindow::openCount(), 1);
+    EXPECT_EQ(dialogs.messages.size(), 1);
+
+    // Return or Enter on the list opens the current entry, and does not start a run.
+    window.List1->setCurrentItem(item);
+    pressKey(*window.List1, Qt::Key_Return);
+    pressKey(*window.List1, Qt::Key_Enter, {}, Qt::KeypadModifier);
+    EXPECT_EQ(PreviewWindow::openCount(), 3);
+    EXPECT_FALSE(window.isRunning());
     EXPECT_EQ(dialogs.messages.size(), 1);
 }
 

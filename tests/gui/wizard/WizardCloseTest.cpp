@@ -62,18 +62,18 @@ TEST_P(WizardCloseTest, NoKeepsEverythingAndYesEndsTheProgram)
     ASSERT_TRUE(wizard->choices().Connection);
     EXPECT_EQ(wizard->choices().Connection->isOpen(), wasOpen);
 
-    // The title-bar close box asks the same question, and so does Esc on a wizard window.
+    // The title-bar close box asks the same question, and so does Esc on every window, the main
+    // window too.
     dialogs.answers = {false};
     wizard->window(c.step)->close();
     EXPECT_EQ(dialogs.questions.size(), 2);
     EXPECT_EQ(dialogs.questions.last(), (TestDialogs::Shown{"Are you Sure?", "Close Cartolin"}));
     EXPECT_EQ(visibleSteps(), QList<Step>{c.step});
-    if (c.step != Step::Main) {
-        dialogs.answers = {false};
-        pressKey(*wizard->window(c.step), Qt::Key_Escape);
-        EXPECT_EQ(dialogs.questions.size(), 3);
-        EXPECT_EQ(visibleSteps(), QList<Step>{c.step});
-    }
+    dialogs.answers = {false};
+    pressKey(*wizard->window(c.step), Qt::Key_Escape);
+    EXPECT_EQ(dialogs.questions.size(), 3);
+    EXPECT_EQ(dialogs.questions.last(), (TestDialogs::Shown{"Are you Sure?", "Close Cartolin"}));
+    EXPECT_EQ(visibleSteps(), QList<Step>{c.step});
     // Asked over the window, with No as the answer a stray Return gives.
     for (QWidget* owner : dialogs.questionOwners)
         EXPECT_EQ(owner, wizard->window(c.step));

@@ -86,14 +86,13 @@ TEST_F(WizardKeyboard, TheWholeWizardWalkedWithTheKeyboardAlone)
     type(Qt::Key_Return);
     ASSERT_EQ(visibleSteps(), QList<Step>{Step::Main});
 
-    // On the main window Return is Create Shape File; the completed run stays for its previews.
+    // On the main window Return is Create Shape File; the completed run ends the program.
     MainWindow* main = wizard->mainWindow();
     focusFirst(Step::Main);
     pressKey(main->focusWidget() ? *main->focusWidget() : *main, Qt::Key_Return);
     EXPECT_EQ(dialogs.messages.last().text,
               QStringLiteral(" Shape File(s) 'MM090424.shp', 'MM130224.shp', 'MM160124.shp' created with success"));
-    EXPECT_TRUE(main->isReviewing());
-    EXPECT_FALSE(wizard->hasEnded());
+    EXPECT_TRUE(wizard->hasEnded());
 }
 
 // Return presses the button that has the focus, and only an enabled one.

@@ -49,6 +49,7 @@ class WizardTest : public ::testing::Test {
     {
         defaults = {dataSource.isEmpty() ? database : dataSource, dir.filePath(QStringLiteral("Shapes")),
                     dir.filePath(QStringLiteral("Templates"))};
+        defaults.keepOpenAfterRun = keepOpenAfterRun;
         ASSERT_TRUE(QDir().mkpath(defaults.shapeFolder) && QDir().mkpath(defaults.templatesFolder));
         wizard = std::make_unique<Wizard>(dialogs, defaults, [this] { ++quits; });
         wizard->start();
@@ -123,6 +124,8 @@ class WizardTest : public ::testing::Test {
     QTemporaryDir dir;
     QString database;
     Defaults defaults;
+    // The main window stays after a completed run, for previews (set before start).
+    bool keepOpenAfterRun = false;
     TestDialogs dialogs;
     int quits = 0;
     std::unique_ptr<Wizard> wizard;

@@ -90,13 +90,16 @@ TEST_F(WizardTest, CampaignWalkFromTheFirstWindowToShapeFiles)
     EXPECT_EQ(entries(*main->List1), (QStringList{"MM090424.shp", "MM130224.shp", "MM160124.shp"}));
     EXPECT_EQ(main->ShapeFolder_TB[0]->text(), dir.filePath("Shapes"));
 
-    // While the run reports, its commands stay disabled and the close box does nothing.
+    // While the run reports, its commands stay disabled and the close box does nothing; the kind
+    // of coordinates stays free.
     QList<bool> enabledDuringRun;
+    QList<bool> coordinatesEnabledDuringRun;
     dialogs.onInform = [&](const QString&) {
         enabledDuringRun << (main->Command1->isEnabled() || main->Back_CB->isEnabled() ||
                              main->CancelButton->isEnabled() || main->ShapeBrowser1->isEnabled() ||
-                             main->ShapeBrowser2->isEnabled() || main->MilitaryCoordinates_OB->isEnabled() ||
-                             main->NormalCoordinates_OB->isEnabled());
+                             main->ShapeBrowser2->isEnabled());
+        coordinatesEnabledDuringRun << (main->MilitaryCoordinates_OB->isEnabled() &&
+                                        main->NormalCoordinates_OB->isEnabled());
         main->close();
         EXPECT_TRUE(main->isVisible());
     };
@@ -110,22 +113,17 @@ TEST_F(WizardTest, CampaignWalkFromTheFirstWindowToShapeFiles)
               (QList<TestDialogs::Shown>{{"Add Shape File(s) " + files + " to Vessamo Database?", "Add to Database"}}));
     EXPECT_FALSE(enabledDuringRun.isEmpty());
     EXPECT_FALSE(enabledDuringRun.contains(true));
+    EXPECT_FALSE(coordinatesEnabledDuringRun.contains(false));
     for (QWidget* owner : dialogs.messageOwners + dialogs.questionOwners)
         EXPECT_EQ(owner, main);
     EXPECT_EQ(shapeFiles(QDir(dir.filePath("Shapes")), {"MM090424", "MM130224", "MM160124"}), QStringList{});
     EXPECT_EQ(templateFiles(QDir(dir.filePath("Templates")), {"MM090424", "MM130224", "MM160124"}), QStringList{});
     EXPECT_EQ(main->panel(1)->text(), QStringLiteral("Shape file(s) Created."));
 
-    // The completed run stays to preview its shapes: only Close is left, and it ends at once, with
-    // every window closed, the connection closed and nothing registered.
-    EXPECT_FALSE(wizard->hasEnded());
-    EXPECT_TRUE(main->isVisible());
-    EXPECT_TRUE(main->isReviewing());
-    EXPECT_TRUE(main->CancelButton->isEnabled());
-    EXPECT_FALSE(main->Command1->isEnabled());
-    EXPECT_FALSE(main->Back_CB->isEnabled());
-    main->CancelButton->click();
+    // Answered No, the completed run still ends the program, with every window closed, the
+    // connection closed and nothing registered.
     EXPECT_TRUE(dialogs.questions.size() == 1); // no "Are you Sure?" after the work is done
+    EXPECT_FALSE(main->isReviewing());
     EXPECT_TRUE(wizard->hasEnded());
     EXPECT_EQ(quits, 1);
     EXPECT_EQ(visibleSteps(), QList<Step>{});
@@ -135,6 +133,7 @@ TEST_F(WizardTest, CampaignWalkFromTheFirstWindowToShapeFiles)
 
 TEST_F(WizardTest, ParameterWalkWithSeveralPromotersRegistersTheShapes)
 {
+    keepOpenAfterRun = true;
     start();
     nextOnType(true);
     EXPECT_EQ(wizard->choices().ShapeKind, kindParameter());
@@ -180,8 +179,9 @@ TEST_F(WizardTest, ParameterWalkWithSeveralPromotersRegistersTheShapes)
     EXPECT_EQ(templateFiles(QDir(dir.filePath("Templates")), {"pH", "Turb"}), QStringList{});
     EXPECT_EQ(countRows("Shapes"), 5);
 
-    // The shapes of the run open in previews; Close ends the program and takes them along.
+    // Kept open, the shapes of the run open in previews; Close ends the program and takes them along.
     ASSERT_TRUE(main->isReviewing());
+    EXPECT_FALSE(wizard->hasEnded());
     emit main->List1->itemDoubleClicked(main->List1->item(1));
     EXPECT_EQ(PreviewWindow::openCount(), 1);
     main->CancelButton->click();
@@ -215,7 +215,7 @@ TEST_F(WizardTest, AnAccessWorkingCopyIsNotOfferedRegistration)
     EXPECT_TRUE(dialogs.messages[0].text.endsWith("created with success")) << dialogs.messages[0].text.toStdString();
     EXPECT_TRUE(dialogs.messages[1].text.contains("cartolin-cli convert")) << dialogs.messages[1].text.toStdString();
     EXPECT_TRUE(dialogs.messages[1].text.contains(access)) << dialogs.messages[1].text.toStdString();
-    EXPECT_TRUE(wizard->mainWindow()->isReviewing());
+    EXPECT_TRUE(wizard->hasEnded());
 }
 
 TEST_F(WizardTest, ARunThatStopsEndsTheProgramAfterItsMessage)
