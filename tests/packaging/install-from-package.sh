@@ -61,9 +61,12 @@ done
 
 # The desktop entry is valid, starts an installed program and names an installed icon.
 desktop-file-validate "$prefix/share/applications/cartolin.desktop" || fail "desktop-file-validate refused the entry"
-exec_name=$(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$prefix/share/applications/cartolin.desktop")
 icon_name=$(sed -n 's/^Icon=//p' "$prefix/share/applications/cartolin.desktop")
-[ -x "$prefix/bin/$exec_name" ] || fail "Exec=$exec_name is not an installed program"
+# The entry and each of its actions start an installed program.
+while read -r exec_name; do
+  [ -x "$prefix/bin/$exec_name" ] || fail "Exec=$exec_name is not an installed program"
+done < <(sed -n 's/^Exec=\([^ ]*\).*/\1/p' "$prefix/share/applications/cartolin.desktop")
+[ -f "$prefix/share/mime/packages/cartolin-shapefile.xml" ] || fail "the shapefile type is not installed"
 compgen -G "$prefix/share/icons/hicolor/*/apps/$icon_name.*" >/dev/null || fail "Icon=$icon_name is not installed"
 
 # The installed command line, on the installed sample, answers as the built one does.
