@@ -54,9 +54,10 @@ bool coordinateSystemsKnown(const RunInputs& inputs, FrontEnd& ui)
             return false;
         }
     }
+    // Told as a loss, which every front end shows (also a quiet command line): a file is missing.
     if (!missingData.isEmpty())
-        ui.showWarning(missingData + QStringLiteral(" The shapes are written without a .prj file, and their map "
-                                                    "files name no projection."));
+        ui.showLossWarning(missingData + QStringLiteral(" The shapes are written without a .prj file, and their map "
+                                                        "files name no projection."));
     return true;
 }
 
