@@ -2,6 +2,7 @@
 #include "cli/ConsoleText.h"
 #include "cli/OptionParsing.h"
 #include "cli/ProgressLine.h"
+#include "cli/StepRefusals.h"
 
 #include "core/database/Backends.h"
 #include "core/database/DatabaseCopy.h"
@@ -54,6 +55,7 @@ int convert(const QStringList& args)
                                      "postgresql:// URI"));
 
     warnOfPasswordsIn({source, target}, QStringLiteral("the SOURCE or TARGET"));
+    refuseUnlessDataSource(source);
     ProgressLine progress(stderr, !options.isSet(QStringLiteral("quiet")));
     const qint64 rows = convertDatabase(source, target, [&](qint64 done, qint64 total, const QString& phase) {
         if (!progress.due() && done < total)

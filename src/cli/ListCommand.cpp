@@ -1,6 +1,7 @@
 #include "cli/Commands.h"
 #include "cli/ConsoleText.h"
 #include "cli/OptionParsing.h"
+#include "cli/StepRefusals.h"
 
 #include "core/basics/Error.h"
 #include "core/database/Database.h"
@@ -122,6 +123,7 @@ int list(const QStringList& args)
 
     const QString source = options.required(QStringLiteral("database"));
     warnOfPasswordsIn({source}, QStringLiteral("--database"));
+    refuseUnlessDataSource(source);
     Database db;
     db.open(source);
     const QStringList lines = entries(what, options, db);

@@ -172,6 +172,7 @@ void fillChoices(const RunRequest& request, Choices& choices)
     } else {
         const Checked<QList<ChosenParameter>> parameters = checkParameterIds(db, request.promoters, request.parameters);
         refuseUnlessAccepted(parameters.check, choices);
+        refuseUnlessAccepted(checkParameterShapeNames(request.parameters), choices);
         QStringList names;
         for (const ChosenParameter& parameter : parameters.value)
             names << parameter.name;
@@ -196,7 +197,7 @@ int run(const QStringList& args)
 
     TerminalFrontEnd ui(request.terminal);
     Choices choices;
-    refuseUnlessAccepted(checkDataSource(request.database), choices);
+    refuseUnlessDataSource(request.database);
     choices.DataSourceFile = request.database;
     choices.Connection = std::make_unique<Database>();
     choices.Connection->open(request.database, [&ui](int done, int total) {

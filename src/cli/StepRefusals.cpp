@@ -42,6 +42,8 @@ QString refusalLine(const StepCheck& check, const Choices& choices)
         return QStringLiteral(
                    "no chosen promoter measures the parameter '%1' (see: cartolin-cli list parameters --promoter NAME)")
             .arg(check.subject);
+    case StepRefusal::ShapeNamesClash:
+        return check.subject;
     }
     return {};
 }
@@ -50,6 +52,11 @@ void refuseUnlessAccepted(const StepCheck& check, const Choices& choices)
 {
     if (!check.accepted())
         throw RefusedError{refusalLine(check, choices)};
+}
+
+void refuseUnlessDataSource(const QString& path)
+{
+    refuseUnlessAccepted(checkDataSource(path), Choices{});
 }
 
 } // namespace cartolin::cli

@@ -16,4 +16,8 @@ QString refusalLine(const StepCheck& check, const Choices& choices);
 // Throws RefusedError with the refusal's line when the check refuses.
 void refuseUnlessAccepted(const StepCheck& check, const Choices& choices);
 
+// Every command that reads a database takes the file as the data source step does (no folder, no
+// hidden file), so that no command reads what another refuses.
+void refuseUnlessDataSource(const QString& path);
+
 } // namespace cartolin::cli

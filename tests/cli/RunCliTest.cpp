@@ -249,6 +249,7 @@ TEST_F(RunCli, AFileThatCannotBeWrittenStopsTheRunWithTheReasonAndKeepsTheEarlie
 }
 #endif
 
+<<<<<<< HEAD
 TEST_F(RunCli, ARegistrationRefusedPartWayKeepsTheFilesAndEndsWithStatusOne)
 {
     {
@@ -278,6 +279,22 @@ TEST_F(RunCli, ARegistrationRefusedPartWayKeepsTheFilesAndEndsWithStatusOne)
               QStringLiteral("1"));
     for (const char* name : {"PO4.shp", "Temp.shp", "Cond.shp"})
         EXPECT_TRUE(QFile::exists(QDir(shapes).filePath(QLatin1String(name)))) << name;
+=======
+// Without PROJ's data the run still makes its shapes; that no .prj came is said once, also to a
+// quiet run, and the run succeeds.
+TEST_F(RunCli, WithoutProjDataEvenAQuietRunSaysOnceWhyThereIsNoPrj)
+{
+    const QTemporaryDir empty;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("PROJ_DATA"), empty.path());
+    environment.insert(QStringLiteral("PROJ_LIB"), empty.path());
+    const Outcome outcome = runCli(parameterJob() << QStringLiteral("--quiet"), {}, environment);
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
+    EXPECT_EQ(outcome.err.count(QStringLiteral("(proj.db) cannot be opened")), 1) << outcome.err.toStdString();
+    EXPECT_TRUE(outcome.err.contains(QStringLiteral("without a .prj file"))) << outcome.err.toStdString();
+    EXPECT_EQ(QDir(shapes).entryList(QDir::Files),
+              (QStringList{"PO4.cpg", "PO4.dbf", "PO4.map", "PO4.shp", "PO4.shx"}));
+>>>>>>> odds
 }
 
 TEST_F(RunCli, WorkingCopyRefusesRegistrationBeforeTheRun)

@@ -3,7 +3,8 @@
 # installed as a user would: the command line on the installed sample database, the desktop entry
 # and its icon, the desktop program started offscreen with a fresh home folder. Also checks that
 # every declared dependency names a package installed here and that dpkg-shlibdeps found the
-# libraries the programs link.
+# libraries the programs link, and that the plugins the desktop program loads to start come from
+# packages it depends on.
 #
 # Usage: install-from-package.sh BUILD_DIR
 set -euo pipefail
@@ -91,4 +92,38 @@ fi
 cmp -s "$home/.local/share/Cartolin/brinestore-sample.sqlite" "$prefix/share/cartolin/brinestore-sample.sqlite" ||
   fail "the desktop program did not offer the user a copy of the installed sample"
 
-echo "install-from-package: $(basename "$deb") installs and runs"
+# The plugins the desktop program loads as it starts on an X display (its platform plugin first)
+# are loaded at run time, where dpkg-shlibdeps cannot see them: each must come from a package that
+# Depends names, or installed with --no-install-recommends the program may not start. Without an X
+# server to start it on, the xcb platform plugin is checked alone.
+depends_names=$(tr ',|' '\n\n' <<<"$depends" | awk 'NF {print $1}')
+plugins=""
+if command -v Xvfb >/dev/null; then
+  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+  xvfb=$!
+  trap 'kill "$xvfb" 2>/dev/null; rm -rf "$work"' EXIT
+  for _ in $(seq 50); do [ -s "$work/display" ] && break; sleep 0.1; done
+  [ -s "$work/display" ] || fail "Xvfb did not start: $(cat "$work/xvfb.log")"
+  rm -rf "$home" && mkdir "$home"
+  env -u XDG_DATA_HOME -u WAYLAND_DISPLAY HOME="$home" DISPLAY=":$(head -1 "$work/display")" QT_QPA_PLATFORM=xcb \
+    "$prefix/bin/cartolin" >"$work/xcb.log" 2>&1 &
+  gui=$!
+  for _ in $(seq 100); do
+    plugins=$(grep -o '/[^ ]*/qt6/plugins/[^ ]*\.so' "/proc/$gui/maps" 2>/dev/null | sort -u || true)
+    grep -q '/platforms/libqxcb\.so$' <<<"$plugins" && break
+    sleep 0.1
+  done
+  sleep 1 # the first window's own plugins (image formats) come just after the platform
+  plugins=$(grep -o '/[^ ]*/qt6/plugins/[^ ]*\.so' "/proc/$gui/maps" 2>/dev/null | sort -u || true)
+  kill "$gui" 2>/dev/null || cat "$work/xcb.log" >&2
+  grep -q '/platforms/libqxcb\.so$' <<<"$plugins" || fail "the desktop program did not load the xcb platform plugin"
+else
+  plugins=$(compgen -G "/usr/lib/*/qt6/plugins/platforms/libqxcb.so" || true)
+  [ -n "$plugins" ] || fail "no xcb platform plugin is installed here"
+fi
+while read -r plugin; do
+  owner=$(dpkg-query -S "$plugin" | head -1 | cut -d: -f1)
+  grep -qx "$owner" <<<"$depends_names" || fail "Depends lacks $owner, which holds the plugin $plugin: $depends"
+done <<<"$plugins"
+
+echo "install-from-package: $(basename "$deb") installs and runs; the $(wc -l <<<"$plugins") Qt plugins it loads to start come from packages it depends on"

@@ -67,6 +67,7 @@ class CampaignWalk : public ShapeWalk {
         if (attributes.recordCount == 0)
             throw Error(u"Parameter Chosen has no associated analysis. Application will stop."_s);
         records_ = attributes.recordCount;
+        refuseRepeatedSamples(db_, u"Select Amostra_ID from Amostras WHERE "_s + kDaySamples, dayValues_);
         readAnalyses(attributes);
         return attributes;
     }

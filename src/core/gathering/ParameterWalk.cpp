@@ -62,6 +62,11 @@ class ParameterWalk : public ShapeWalk {
         if (attributes.recordCount == 0)
             throw Error(u"Parameter Chosen has no associated analysis. Application will stop."_s);
         records_ = attributes.recordCount;
+        refuseRepeatedSamples(db_,
+                              u"Select an.Amostra_ID from Analises an INNER JOIN Amostras am ON am.Amostra_ID = "
+                              u"an.Amostra_ID WHERE "_s +
+                                  shapeTest_,
+                              values_);
 
         const QString& name = entryOf(choices_.ParameterNames, n_, u"parameter name"_s);
         Result parameter = db_.execute({u"Select * from Parametros WHERE (Parametro_ID = ?)"_s,

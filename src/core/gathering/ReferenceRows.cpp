@@ -46,6 +46,20 @@ const TextCell* NamedRows::find(const Id& id) const
     return found == byId.cend() ? nullptr : &*found;
 }
 
+void refuseRepeatedSamples(Database& db, const QString& sampleIds, const QVariantList& values)
+{
+    Result repeated = db.execute({u"Select Amostra_ID, Count(*) from Amostras WHERE Amostra_ID IN ("_s + sampleIds +
+                                      u") GROUP BY Amostra_ID HAVING Count(*) > 1 ORDER BY Amostra_ID"_s,
+                                  values, u"looking for sample IDs held twice"_s});
+    if (repeated.eof())
+        return;
+    const qint64 copies = repeated.column(1).toLongLong();
+    throw Error(u"The sample ID %1 appears %2 in table %3; each analysis must lead to one sample, so give every "
+                u"sample an ID of its own (%4 as the table's key)."_s.arg(
+                    repeated.column(0).toString(), copies == 2 ? u"twice"_s : u"%1 times"_s.arg(copies),
+                    table::Amostras, column::Amostra_ID));
+}
+
 NamedRows loadNamedRows(Database& db, QLatin1String table, QLatin1String idColumn, QLatin1String textColumn,
                         const QString& purpose)
 {

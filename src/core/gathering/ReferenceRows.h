@@ -52,6 +52,12 @@ template <class What> double finiteNumber(const QVariant& value, int decimals, c
                                                                        : QStringLiteral("a finite number")));
 }
 
+// Refuses a sample ID that more than one row of Amostras holds, among the IDs that sampleIds (a
+// statement selecting Amostra_ID values, with its values) gives: a table without its key could
+// hold one twice, and each analysis would then make a record per copy. One statement, before
+// the walk.
+void refuseRepeatedSamples(Database& db, const QString& sampleIds, const QVariantList& values);
+
 // A text cell of a referenced row: the text, or Null.
 struct TextCell {
     QString text;

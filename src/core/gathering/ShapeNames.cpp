@@ -2,6 +2,7 @@
 
 #include "core/basics/ShapeKinds.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/StepChecks.h"
 
 #include <QFile>
 
@@ -123,6 +124,17 @@ QString shapeNameProblem(const Choices& choices)
                     .arg(choiceOf(choices, j), choiceOf(choices, i), name);
     }
     return {};
+}
+
+StepCheck checkParameterShapeNames(const QStringList& parameterIds)
+{
+    Choices proposed;
+    proposed.ShapeKind = kindParameter();
+    proposed.ParameterIDs.assign(parameterIds);
+    proposed.ShapeCount = static_cast<int>(parameterIds.size());
+    fillShapeNames(proposed);
+    const QString problem = shapeNameProblem(proposed);
+    return problem.isEmpty() ? StepCheck::accept() : StepCheck::refuse(StepRefusal::ShapeNamesClash, problem);
 }
 
 } // namespace cartolin

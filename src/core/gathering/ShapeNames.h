@@ -2,10 +2,12 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 namespace cartolin {
 
 struct Choices;
+struct StepCheck;
 
 // A day as "ddMMyy", the tail of a campaign shape's name.
 QString SQLDate2(const QDate& day);
@@ -23,6 +25,11 @@ void fillShapeNames(Choices& choices);
 // same once unsafe characters are replaced. Names are compared ignoring case everywhere, since a
 // shape folder made on one system is often copied to one that ignores case (Windows).
 QString shapeNameProblem(const Choices& choices);
+
+// The parameter step's check of the shapes the chosen Parametro_IDs would make: the run's own test
+// (shapeNameProblem) at the step where the user can still change the choice. Refused with
+// StepRefusal::ShapeNamesClash and the run's message as subject.
+StepCheck checkParameterShapeNames(const QStringList& parameterIds);
 
 // The longest name a file may have, in the units the file system counts (bytes of the encoded
 // name; UTF-16 units on Windows).

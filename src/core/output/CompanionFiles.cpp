@@ -15,7 +15,14 @@ QString chosenCoordinateSystem(const Choices& choices)
 QList<CompanionFile> shapeCompanions(const QString& name, const Choices& choices, const ShapeLayout& layout,
                                      const PointExtent& points)
 {
-    const CoordinateSystem system = lookUpCoordinateSystem(chosenCoordinateSystem(choices));
+    CoordinateSystem system;
+    try {
+        system = lookUpCoordinateSystem(chosenCoordinateSystem(choices));
+    } catch (const ProjDataMissing&) {
+        // The run has warned of it; the shape and its map are still written, the map naming no
+        // projection, and there is no .prj rather than a wrong one (an earlier one leaves).
+        system = unknownCoordinateSystem(choices.CoordinateType);
+    }
     return {{QStringLiteral(".prj"), system.esriWkt},
             {QStringLiteral(".map"), mapFileText(describeShapeMap(name, choices, layout, points, system))}};
 }

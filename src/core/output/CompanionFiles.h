@@ -13,12 +13,13 @@ struct PointExtent;
 // A file that lies beside a shapefile under its base name and is put in place with its parts.
 struct CompanionFile {
     QString extension; // ".prj"
-    QByteArray bytes;
+    QByteArray bytes;  // empty: the shape has no such file now, and an earlier one leaves with its set
 };
 
 // The companions of shape `name`: the .prj of the coordinate system its points are in
 // (choices.CoordinateSystemCode, or the default of choices.CoordinateType) and its MapServer map
-// file, framing the points written. Throws Error when the coordinate system is unknown.
+// file, framing the points written. Throws Error when the coordinate system is unknown. Without
+// PROJ's database the .prj is empty (none is written), and the map file names no projection.
 QList<CompanionFile> shapeCompanions(const QString& name, const Choices& choices, const ShapeLayout& layout,
                                      const PointExtent& points);
 

@@ -149,8 +149,17 @@ CoordinateSystem lookUpCoordinateSystem(const QString& authorityCode)
     const QByteArray code = parts.captured(2).toUtf8();
     const ProjObject crs(
         proj_create_from_database(context.get(), authority.constData(), code.constData(), PJ_CATEGORY_CRS, 0, nullptr));
-    if (!crs)
-        throw Error(QStringLiteral("The coordinate system '%1' is unknown: %2").arg(authorityCode, context.reason()));
+    if (!crs) {
+        const QString reason = context.reason();
+        if (!proj_context_get_database_path(context.get())) {
+            QString missing = context.reason(); // "Cannot find proj.db", without a full stop
+            if (!missing.endsWith(QLatin1Char('.')))
+                missing += QLatin1Char('.');
+            throw ProjDataMissing(
+                QStringLiteral("PROJ's database of coordinate systems (proj.db) cannot be opened: %1").arg(missing));
+        }
+        throw Error(QStringLiteral("The coordinate system '%1' is unknown: %2").arg(authorityCode, reason));
+    }
 
     CoordinateSystem system;
     system.code = QString::fromUtf8(authority) + QLatin1Char(':') + QString::fromUtf8(code);
@@ -163,6 +172,14 @@ CoordinateSystem lookUpCoordinateSystem(const QString& authorityCode)
         throw Error(QStringLiteral("The coordinate system '%1' (%2) cannot be written to a .prj file: %3")
                         .arg(authorityCode, system.name, context.reason()));
     system.esriWkt = QByteArray(wkt);
+    return system;
+}
+
+CoordinateSystem unknownCoordinateSystem(const QString& coordinateType)
+{
+    CoordinateSystem system;
+    system.geographic = coordinateType == coordinatesNormal();
+    system.mapUnits = system.geographic ? QStringLiteral("DD") : QStringLiteral("METERS");
     return system;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/basics/Error.h"
+
 #include <QByteArray>
 #include <QString>
 
@@ -14,11 +16,25 @@ struct CoordinateSystem {
     QByteArray esriWkt;      // the text of a .prj file
 };
 
+// PROJ's database (proj.db) cannot be opened, so no code can be looked up at all: unlike an unknown
+// code, this says nothing of the choice, and the files that need no coordinate system can still be
+// written.
+class ProjDataMissing : public Error {
+  public:
+    using Error::Error;
+};
+
 // Looks the authority code ("EPSG:20790", "ESRI:102164") up in PROJ's database. Throws Error
 // with PROJ's reason when the code names no coordinate system or one that a .prj cannot hold, and
 // with PROJ's name and kind of the system when it cannot place points: only projected and
-// geographic 2D systems can (not vertical, geocentric, geographic 3D or compound ones).
+// geographic 2D systems can (not vertical, geocentric, geographic 3D or compound ones). A code that
+// is no authority code at all is refused first; a well-formed one throws ProjDataMissing when PROJ
+// has no database to look it up in.
 CoordinateSystem lookUpCoordinateSystem(const QString& authorityCode);
+
+// What is known of a system that could not be looked up: only what the coordinate kind says
+// (degrees or a grid in metres); no code, name or .prj text.
+CoordinateSystem unknownCoordinateSystem(const QString& coordinateType);
 
 // The ESRI form of the coordinate system's well-known text, for a .prj file.
 QByteArray esriWkt(const QString& authorityCode);

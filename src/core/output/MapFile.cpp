@@ -42,6 +42,18 @@ QString servedSystems(const QString& code)
     return systems.join(QLatin1Char(' '));
 }
 
+// The PROJECTION block at the indent given. With no code, a comment in its place: MapServer then
+// draws the points as they are, and offers no system it could not convert to.
+QString projectionBlock(const QString& code, int indent)
+{
+    const QString margin(indent, QLatin1Char(' '));
+    if (code.isEmpty())
+        return margin + QStringLiteral("# The projection is unknown: PROJ's database was missing when this file was "
+                                       "written.\n");
+    return margin + QStringLiteral("PROJECTION\n") + margin + QStringLiteral("  ") + mapString(projectionLine(code)) +
+           QStringLiteral("\n") + margin + QStringLiteral("END\n");
+}
+
 } // namespace
 
 QString unitKey(const QString& field)
@@ -65,14 +77,10 @@ MAP
   UNITS {units}
   IMAGECOLOR 255 255 255
   IMAGETYPE png
-  PROJECTION
-    {projection}
-  END
-  WEB
+{mapprojection}  WEB
     METADATA
       "ows_title" {name}
-      "ows_srs" {served}
-      "ows_enable_request" "*"
+{served}      "ows_enable_request" "*"
       "wms_feature_info_mime_type" "text/html"
     END
   END
@@ -92,10 +100,7 @@ MAP
     TEMPLATE {body}
     TOLERANCE 6
     TOLERANCEUNITS PIXELS
-    PROJECTION
-      {projection}
-    END
-    METADATA
+{layerprojection}    METADATA
       "ows_title" {name}
       "wms_include_items" "all"
       "gml_include_items" "all"
@@ -127,8 +132,12 @@ QByteArray mapFileText(const MapDescription& map)
         {QStringLiteral("extent"),
          QStringList{number(map.minX), number(map.minY), number(map.maxX), number(map.maxY)}.join(QLatin1Char(' '))},
         {QStringLiteral("units"), map.units}, // a keyword of our own ("METERS"), no text from the database
-        {QStringLiteral("projection"), mapString(projectionLine(map.projection))},
-        {QStringLiteral("served"), mapString(servedSystems(map.projection))},
+        {QStringLiteral("mapprojection"), projectionBlock(map.projection, 2)},
+        {QStringLiteral("layerprojection"), projectionBlock(map.projection, 4)},
+        {QStringLiteral("served"),
+         map.projection.isEmpty()
+             ? QString()
+             : QStringLiteral("      \"ows_srs\" %1\n").arg(mapString(servedSystems(map.projection)))},
         {QStringLiteral("data"), mapString(map.data)},
         {QStringLiteral("header"), mapString(map.header)},
         {QStringLiteral("body"), mapString(map.body)},

@@ -26,7 +26,7 @@ struct MapDescription {
     QString header;                                // the header template, as the map file names it
     QString body;                                  // the body template, as the map file names it
     double minX = 0, minY = 0, maxX = 0, maxY = 0; // the map's extent
-    QString projection;                            // authority code, e.g. "EPSG:20790"
+    QString projection;                            // authority code, e.g. "EPSG:20790"; empty: unknown
     QString units;                                 // "DD", "METERS" or "FEET"
     QList<MeasureField> measures;
 };

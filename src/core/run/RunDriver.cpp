@@ -37,17 +37,27 @@ bool foldersWritable(const RunInputs& inputs, FrontEnd& ui)
     return ready;
 }
 
-// Every chosen coordinate system is known to PROJ; otherwise the user reads PROJ's reason.
+// Every chosen coordinate system is known to PROJ; otherwise the user reads PROJ's reason. Without
+// PROJ's database the run goes on, warned once, and writes every file but the .prj.
 bool coordinateSystemsKnown(const RunInputs& inputs, FrontEnd& ui)
 {
-    for (const QString& code : inputs.coordinateSystems) {
+    QString missingData;
+    for (const QString& kind : {coordinatesMilitary(), coordinatesNormal()}) {
+        const QString chosen = inputs.coordinateSystems.value(kind);
+        const QString code = chosen.isEmpty() ? defaultCoordinateSystem(kind) : chosen;
         try {
             lookUpCoordinateSystem(code);
+        } catch (const ProjDataMissing& missing) {
+            missingData = missing.message();
         } catch (const Error& error) {
             ui.inform(error.message(), applicationTitle());
             return false;
         }
     }
+    // Told as a loss, which every front end shows (also a quiet command line): a file is missing.
+    if (!missingData.isEmpty())
+        ui.showLossWarning(missingData + QStringLiteral(" The shapes are written without a .prj file, and their map "
+                                                        "files name no projection."));
     return true;
 }
 
@@ -130,8 +140,12 @@ void CreateShapeFile(int i, const Choices& choices, const ShapeLayout& layout, F
     readRecords(shapefile);
     ui.setStatusText(1, QStringLiteral("(%1/%2) Creating shapefile...").arg(i).arg(choices.ShapeCount));
     shapefile.finish();
-    for (const CompanionFile& companion : shapeCompanions(name, choices, layout, shapefile.extent()))
-        output.writeFile(output.stage(choices.ShapeFolder, name, companion.extension), companion.bytes);
+    for (const CompanionFile& companion : shapeCompanions(name, choices, layout, shapefile.extent())) {
+        if (companion.bytes.isEmpty())
+            output.retire(choices.ShapeFolder, name, companion.extension);
+        else
+            output.writeFile(output.stage(choices.ShapeFolder, name, companion.extension), companion.bytes);
+    }
     WriteTemplates(i, choices, layout, output);
 }
 

@@ -25,6 +25,7 @@ enum class StepRefusal {
     DayWithoutSamples,      // subject: the day, as YYYY-MM-DD
     NoParameter,            // nothing chosen
     UnmeasuredParameter,    // subject: the list entry or Parametro_ID no chosen promoter measures
+    ShapeNamesClash,        // subject: why the shapes' names cannot all be files, as the run says it
 };
 
 struct StepCheck {
@@ -76,5 +77,7 @@ struct ChosenParameter {
 Checked<QList<ChosenParameter>> checkParameterEntries(Database& db, const QStringList& promoters,
                                                       const QStringList& entries);
 Checked<QList<ChosenParameter>> checkParameterIds(Database& db, const QStringList& promoters, const QStringList& ids);
+// The names the chosen parameters give their shapes are checked by checkParameterShapeNames
+// (core/gathering/ShapeNames.h), beside the run's own test of them.
 
 } // namespace cartolin

@@ -1,6 +1,7 @@
 #include "gui/wizard/ParameterForm.h"
 
 #include "core/basics/ShapeKinds.h"
+#include "core/gathering/ShapeNames.h"
 #include "core/wizard/Choices.h"
 #include "core/wizard/StepChecks.h"
 #include "core/wizard/WizardQueries.h"
@@ -40,6 +41,9 @@ bool ParameterForm::next()
         names << parameter.name;
         ids << parameter.id;
     }
+    // Names that cannot all be files are refused here, by the run's own test, while the choice can change.
+    if (!accepts(checkParameterShapeNames(ids)))
+        return false;
     choices_.ShapeCount = static_cast<int>(chosen.value.size());
     choices_.ParameterNames.assign(names);
     choices_.ParameterIDs.assign(ids);

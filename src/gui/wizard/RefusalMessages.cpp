@@ -41,6 +41,8 @@ QString refusalMessage(const StepCheck& check, const Choices& choices)
         return QStringLiteral("The entry '%1' names no parameter that the chosen promoters measure, so no shape can "
                               "be made for it. Take it out of the chosen parameters.")
             .arg(check.subject);
+    case StepRefusal::ShapeNamesClash:
+        return check.subject;
     }
     return {};
 }

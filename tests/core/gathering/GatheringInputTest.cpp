@@ -265,6 +265,28 @@ TEST_F(DamagedInput, KeysThatAreNotWholeNumbersStopTheRun)
         expectStop(c);
 }
 
+// Amostras without its key can hold a sample ID twice; each analysis of it would make a record per
+// copy. The shape stops naming the ID and the table, for either kind of shape.
+TEST_F(DamagedInput, ASampleIdHeldTwiceStopsTheShapeNamingIt)
+{
+    const QString unkeyed = QStringLiteral("CREATE TABLE Loose AS SELECT * FROM Amostras; DROP TABLE Amostras; "
+                                           "ALTER TABLE Loose RENAME TO Amostras; ");
+    const QString copyOf3 =
+        QStringLiteral("INSERT INTO Amostras SELECT * FROM Amostras WHERE Amostra_ID = 3 LIMIT 1; ");
+    const QString twice = QStringLiteral("The sample ID 3 appears twice in table Amostras; each analysis must lead "
+                                         "to one sample, so give every sample an ID of its own (Amostra_ID as the "
+                                         "table's key).");
+    for (const DamageCase& c : {
+             DamageCase{"parameter shape", unkeyed + copyOf3, QStringLiteral("Cond"), twice},
+             DamageCase{"campaign day", unkeyed + copyOf3, {}, twice},
+             DamageCase{"three copies", unkeyed + copyOf3 + copyOf3, QStringLiteral("Cond"),
+                        QStringLiteral("The sample ID 3 appears 3 times in table Amostras; each analysis must lead "
+                                       "to one sample, so give every sample an ID of its own (Amostra_ID as the "
+                                       "table's key).")},
+         })
+        expectStop(c);
+}
+
 // A measurement beyond the range of a double would be written as an infinite point or value.
 TEST_F(DamagedInput, MeasurementsThatAreNotFiniteStopTheRun)
 {

@@ -1,6 +1,7 @@
 #include "core/gathering/ShapeNames.h"
 #include "core/basics/ShapeKinds.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/StepChecks.h"
 
 #include <gtest/gtest.h>
 
@@ -67,5 +68,32 @@ TEST(ShapeNames, UnsafeFileNamesAreMadeSafeAndSafeOnesKept)
     for (const auto& c : cases) {
         EXPECT_EQ(safeShapeName(c.name), c.expected) << c.name.toStdString();
         EXPECT_EQ(safeShapeName(c.expected), c.expected) << "made safe once: " << c.expected.toStdString();
+    }
+}
+
+// The parameter step refuses, by the run's own test, the parameters whose shapes could not all be
+// files, and says it as the run does.
+TEST(ShapeNames, TheParameterStepRefusesWhatTheRunWouldRefuse)
+{
+    const struct {
+        QStringList ids;
+        bool accepted;
+    } cases[] = {
+        {{QStringLiteral("Co"), QStringLiteral("CO")}, false},
+        {{QStringLiteral("a/b"), QStringLiteral("a\\b")}, false},
+        {{QString(244, QLatin1Char('L'))}, false},
+        {{QStringLiteral("Co"), QStringLiteral("Cond")}, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.ids.join(QLatin1Char(' ')).toStdString());
+        Choices run;
+        run.ShapeKind = kindParameter();
+        run.ParameterIDs.assign(c.ids);
+        run.ShapeCount = int(c.ids.size());
+        fillShapeNames(run);
+        const StepCheck check = checkParameterShapeNames(c.ids);
+        EXPECT_EQ(check.accepted(), c.accepted);
+        EXPECT_EQ(check.subject, shapeNameProblem(run));
+        EXPECT_EQ(check.refusal, c.accepted ? std::nullopt : std::optional{StepRefusal::ShapeNamesClash});
     }
 }

@@ -1,4 +1,5 @@
 // Coordinate systems come from PROJ's database; the .prj holds PROJ's ESRI form of them.
+#include "NoProjData.h"
 #include "TestHelpers.h"
 
 #include "core/basics/ShapeKinds.h"
@@ -51,6 +52,54 @@ TEST(CoordinateSystems, AnUnusableCodeIsRefusedWithTheReason)
         const QString message = test::errorOf([&] { lookUpCoordinateSystem(QString::fromUtf8(c.code)); });
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.reason))) << message.toStdString();
     }
+}
+
+// Without proj.db nothing can be looked up; a well-formed code then says nothing of the choice
+// (the run goes on), while a code that is no authority code is refused as ever.
+TEST(CoordinateSystems, WithoutProjDataAWellFormedCodeIsMissingDataAndAMalformedOneStaysRefused)
+{
+    const test::NoProjData noData;
+    struct Case {
+        const char* code;
+        bool missingData; // ProjDataMissing rather than a refusal of the code
+        const char* words;
+    };
+    for (const Case& c : {
+             Case{"EPSG:20790", true, "PROJ's database of coordinate systems (proj.db) cannot be opened: "},
+             Case{"EPSG:99999", true, "(proj.db) cannot be opened"},
+             Case{"Lisbon", false, "The coordinate system 'Lisbon' is not an authority code such as EPSG:20790."},
+         }) {
+        SCOPED_TRACE(c.code);
+        bool missing = false;
+        const QString message = test::errorOf([&] {
+            try {
+                lookUpCoordinateSystem(QString::fromUtf8(c.code));
+            } catch (const ProjDataMissing&) {
+                missing = true;
+                throw;
+            }
+        });
+        EXPECT_EQ(missing, c.missingData);
+        EXPECT_TRUE(message.contains(QString::fromUtf8(c.words))) << message.toStdString();
+    }
+    const CoordinateSystem degrees = unknownCoordinateSystem(coordinatesNormal());
+    EXPECT_TRUE(degrees.code.isEmpty() && degrees.esriWkt.isEmpty());
+    EXPECT_EQ(degrees.mapUnits, QStringLiteral("DD"));
+    EXPECT_EQ(unknownCoordinateSystem(coordinatesMilitary()).mapUnits, QStringLiteral("METERS"));
+}
+
+// With the data, an unknown code is the choice's fault, never missing data.
+TEST(CoordinateSystems, WithProjDataAnUnknownCodeIsNoMissingData)
+{
+    EXPECT_THROW(
+        {
+            try {
+                lookUpCoordinateSystem(QStringLiteral("EPSG:99999"));
+            } catch (const ProjDataMissing&) {
+                ADD_FAILURE() << "taken for missing data";
+            }
+        },
+        Error);
 }
 
 // Points are placed by a pair of coordinates: only projected and geographic 2D systems can do

@@ -265,3 +265,42 @@ TEST(MapFile, MapServerReadsEveryHostileValueBackAsItsOwnText)
         EXPECT_EQ(page.count("row 7\n"), 1) << "the one point of our data: " << page.constData();
     }
 }
+
+// A shape written without PROJ's data: the map file says its projection is unknown instead of
+// naming one, and MapServer still loads, draws and queries it.
+TEST(MapFile, AnUnknownProjectionIsSaidAndTheMapStillServes)
+{
+    MapDescription map;
+    map.name = QStringLiteral("pts");
+    map.data = QStringLiteral("pts");
+    map.header = QStringLiteral("header.html");
+    map.body = QStringLiteral("body.html");
+    map.units = QStringLiteral("DD");
+    map.minX = map.minY = -1;
+    map.maxX = map.maxY = 1;
+    const QString text = QString::fromUtf8(mapFileText(map));
+    EXPECT_EQ(text.count(QStringLiteral("# The projection is unknown: PROJ's database was missing when this file "
+                                        "was written.\n")),
+              2); // where the map's and the layer's PROJECTION would be
+    EXPECT_FALSE(text.contains(QStringLiteral("PROJECTION")));
+    EXPECT_FALSE(text.contains(QStringLiteral("ows_srs"))) << "no system is offered that MapServer cannot convert to";
+
+    if (!test::mapServerInstalled())
+        GTEST_SKIP() << "MapServer 8 (mapserver-bin, cgi-mapserver) is not installed";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    ASSERT_TRUE(writeOnePoint(dir.filePath(QStringLiteral("pts"))));
+    ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("header.html")), "<!-- MapServer Template -->\n"));
+    ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("body.html")), "<!-- MapServer Template -->\nrow [ID]\n"));
+    const QString mapPath = dir.filePath(QStringLiteral("pts.map"));
+    ASSERT_TRUE(writeBytes(mapPath, text.toUtf8()));
+    const test::MapServerProbe mapserver(dir.path());
+    const test::ToolOutcome drawn = mapserver.draw(mapPath, dir.filePath(QStringLiteral("map.png")));
+    ASSERT_EQ(drawn.exitCode, 0) << drawn.err.constData();
+    QFile png(dir.filePath(QStringLiteral("map.png")));
+    ASSERT_TRUE(png.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(png.read(8).startsWith("\x89PNG"));
+    const test::ToolOutcome answer = mapserver.query(mapPath, QStringLiteral("pts"), QStringLiteral("-1 -1 1 1"));
+    EXPECT_EQ(answer.exitCode, 0) << answer.err.constData();
+    EXPECT_EQ(answer.out.count("row 7\n"), 1) << answer.out.constData();
+}

@@ -1,3 +1,5 @@
+#include "FaultyFileSystem.h"
+#include "NoProjData.h"
 #include "RecordingFrontEnd.h"
 #include "TestDatabases.h"
 
@@ -9,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMap>
+#include <QRegularExpression>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
@@ -418,3 +421,65 @@ TEST_F(RunDriver, WorkingCopyAnswersYesWithHowToConvert)
 }
 
 } // namespace
+
+// Without PROJ's data the .prj cannot be made; the run warns once and writes every other file,
+// each map saying its projection is unknown, and an earlier .prj leaves with its set. A code that
+// is no authority code is still refused before anything is written.
+TEST_F(RunDriver, WithoutProjDataTheRunWarnsOnceAndWritesAllButThePrj)
+{
+    parameterRun({QStringLiteral("TARVOSEL")}, {QStringLiteral("PO4"), QStringLiteral("Temp")});
+    ASSERT_EQ(runShapes(choices, inputs, ui), RunOutcome::Completed);
+    ASSERT_TRUE(filesIn(shapes).contains(QStringLiteral("PO4.prj")));
+    const QStringList templatesBefore = filesIn(templates);
+
+    const test::NoProjData noData;
+    choices.Connection->open(path);
+    RecordingFrontEnd own;
+    ASSERT_EQ(runShapes(choices, inputs, own), RunOutcome::Completed);
+    const QStringList projWarnings = own.warnings.filter(QStringLiteral("proj.db"));
+    ASSERT_EQ(projWarnings.size(), 1) << own.warnings.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(projWarnings[0], QStringLiteral("PROJ's database of coordinate systems (proj.db) cannot be opened: "
+                                              "Cannot find proj.db. The shapes are written without a .prj file, and "
+                                              "their map files name no projection."));
+    QStringList expected;
+    for (const QString& name : {QStringLiteral("PO4"), QStringLiteral("Temp")})
+        for (const char* suffix : {".cpg", ".dbf", ".map", ".shp", ".shx"})
+            expected << name + QString::fromLatin1(suffix);
+    EXPECT_EQ(filesIn(shapes), expected);
+    EXPECT_EQ(filesIn(templates), templatesBefore);
+    QFile map(QDir(shapes).filePath(QStringLiteral("Temp.map")));
+    ASSERT_TRUE(map.open(QIODevice::ReadOnly));
+    const QByteArray text = map.readAll();
+    EXPECT_TRUE(text.contains("# The projection is unknown") && !text.contains("PROJECTION")) << text.constData();
+
+    // A malformed code is the choice's fault, data or not.
+    choices.Connection->open(path);
+    inputs.coordinateSystems.insert(coordinatesMilitary(), QStringLiteral("Lisbon"));
+    RecordingFrontEnd refused;
+    EXPECT_EQ(runShapes(choices, inputs, refused), RunOutcome::NotStarted);
+    ASSERT_EQ(refused.messages.size(), 1);
+    EXPECT_TRUE(refused.messages[0].text.contains(QStringLiteral("is not an authority code")));
+    EXPECT_EQ(filesIn(shapes), expected);
+
+    // A map file that cannot be written still stops the run, leaving the files as they were.
+    inputs.coordinateSystems.clear();
+    test::FaultyFileSystem counting;
+    {
+        const FileSystemOverride seam(counting);
+        choices.Connection->open(path);
+        RecordingFrontEnd quiet;
+        ASSERT_EQ(runShapes(choices, inputs, quiet), RunOutcome::Completed);
+    }
+    const qsizetype mapWrite = counting.steps.indexOf(QRegularExpression(QStringLiteral("^write .*Temp~map")));
+    ASSERT_GE(mapWrite, 0) << counting.steps.join(QLatin1Char('\n')).toStdString();
+    test::FaultyFileSystem faulty;
+    faulty.failAt = int(mapWrite) + 1;
+    const FileSystemOverride seam(faulty);
+    choices.Connection->open(path);
+    RecordingFrontEnd stopped;
+    EXPECT_EQ(runShapes(choices, inputs, stopped), RunOutcome::Stopped);
+    ASSERT_FALSE(stopped.messages.isEmpty());
+    EXPECT_TRUE(stopped.messages.last().text.contains(QLatin1String(test::FaultyFileSystem::kReason)))
+        << stopped.messages.last().text.toStdString();
+    EXPECT_EQ(filesIn(shapes), expected);
+}

@@ -76,6 +76,8 @@ Wording wordingOf(StepRefusal reason)
         return {"Pick the Parameter(s) to be designed in the Shapefile", true, "--parameter is required", 2};
     case StepRefusal::UnmeasuredParameter:
         return {"names no parameter that the chosen promoters measure", false, "no chosen promoter measures"};
+    case StepRefusal::ShapeNamesClash:
+        return {"would both be written as", false, "would both be written as"};
     }
     return {};
 }
@@ -312,8 +314,21 @@ TEST_F(SameChecks, ParameterStep)
     Walk unknown = parameterWalk();
     unknown.parameterEntries = QStringList{"Salinidade   [mg/l]"};
     unknown.parameterIds = QStringList{"Sal-mg"};
+    // Two parameters told apart only by letter case would be one file where case does not count:
+    // refused at this step, by the test the run makes of the shapes' names.
+    const QString cases = dir.filePath(QStringLiteral("cases.sqlite"));
+    ASSERT_TRUE(QFile::copy(database, cases));
+    runSql(cases, "INSERT INTO Parametros (Parametro_ID, Nome, Unidades) VALUES ('Co', 'Cobalto', 'mg/l'); "
+                  "INSERT INTO Parametros (Parametro_ID, Nome, Unidades) VALUES ('CO', 'Monóxido de carbono', 'mg/l'); "
+                  "INSERT INTO Params_Promotores (Parametro_ID, Promotor_ID) VALUES ('Co', 1); "
+                  "INSERT INTO Params_Promotores (Parametro_ID, Promotor_ID) VALUES ('CO', 1);");
+    Walk clash = parameterWalk();
+    clash.database = cases;
+    clash.parameterEntries = QStringList{"Cobalto   [mg/l]", "Monóxido de carbono   [mg/l]"};
+    clash.parameterIds = QStringList{"Co", "CO"};
     expectBothAgree({
         {"no parameter", none, StepRefusal::NoParameter, {}},
+        {"two parameters whose shapes would be one file", clash, StepRefusal::ShapeNamesClash, "CO"},
         {"a parameter no chosen promoter measures", unmeasured, StepRefusal::UnmeasuredParameter, "pH   []"},
         {"no parameter of the database", unknown, StepRefusal::UnmeasuredParameter, "Salinidade   [mg/l]"},
     });
