@@ -249,7 +249,6 @@ TEST_F(RunCli, AFileThatCannotBeWrittenStopsTheRunWithTheReasonAndKeepsTheEarlie
 }
 #endif
 
-<<<<<<< HEAD
 TEST_F(RunCli, ARegistrationRefusedPartWayKeepsTheFilesAndEndsWithStatusOne)
 {
     {
@@ -279,7 +278,8 @@ TEST_F(RunCli, ARegistrationRefusedPartWayKeepsTheFilesAndEndsWithStatusOne)
               QStringLiteral("1"));
     for (const char* name : {"PO4.shp", "Temp.shp", "Cond.shp"})
         EXPECT_TRUE(QFile::exists(QDir(shapes).filePath(QLatin1String(name)))) << name;
-=======
+}
+
 // Without PROJ's data the run still makes its shapes; that no .prj came is said once, also to a
 // quiet run, and the run succeeds.
 TEST_F(RunCli, WithoutProjDataEvenAQuietRunSaysOnceWhyThereIsNoPrj)
@@ -294,7 +294,6 @@ TEST_F(RunCli, WithoutProjDataEvenAQuietRunSaysOnceWhyThereIsNoPrj)
     EXPECT_TRUE(outcome.err.contains(QStringLiteral("without a .prj file"))) << outcome.err.toStdString();
     EXPECT_EQ(QDir(shapes).entryList(QDir::Files),
               (QStringList{"PO4.cpg", "PO4.dbf", "PO4.map", "PO4.shp", "PO4.shx"}));
->>>>>>> odds
 }
 
 TEST_F(RunCli, WorkingCopyRefusesRegistrationBeforeTheRun)
