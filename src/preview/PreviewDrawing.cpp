@@ -4,9 +4,9 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
-#include <utility>
 #include <limits>
 #include <numbers>
+#include <utility>
 #include <vector>
 
 namespace cartolin::preview {
@@ -356,18 +356,27 @@ void drawPreview(QPainter& painter, const PreviewShape& shape, QSize size, Previ
     for (const PointStack& stack : shape.stacks)
         if (stack.shown < 0 && reach.contains(layout.toPixel(stack.position)))
             missing.stamp(painter, layout.toPixel(stack.position));
-    // The number of samples at a place with more than one, on a pale ground that keeps it legible.
-    painter.setFont(countFont());
+    // The number of samples at a place with more than one, on a pale ground that keeps it legible;
+    // where numbers would cover each other the larger stays, and a zoom shows the others.
+    std::vector<std::pair<qsizetype, QPointF>> counts;
     for (const PointStack& stack : shape.stacks) {
         const QPointF at = layout.toPixel(stack.position);
-        if (stack.samples.size() < 2 || !reach.contains(at))
+        if (stack.samples.size() > 1 && reach.contains(at))
+            counts.emplace_back(stack.samples.size(), at);
+    }
+    std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    painter.setFont(countFont());
+    QList<QRectF> drawn;
+    for (const auto& [count, at] : counts) {
+        const QRectF box = stackCountRect(at, int(count));
+        if (std::any_of(drawn.cbegin(), drawn.cend(), [&box](const QRectF& other) { return other.intersects(box); }))
             continue;
-        const QRectF box = stackCountRect(at, int(stack.samples.size()));
+        drawn << box;
         painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(255, 255, 255, 210));
         painter.drawRoundedRect(box, 3, 3);
         painter.setPen(Qt::black);
-        painter.drawText(box, Qt::AlignCenter, QString::number(stack.samples.size()));
+        painter.drawText(box, Qt::AlignCenter, QString::number(count));
     }
     painter.restore();
 

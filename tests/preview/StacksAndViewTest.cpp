@@ -55,9 +55,14 @@ QString writeSamples(const QTemporaryDir& dir, const QString& name, const QList<
 // Station A sampled three times (not in the order of their days), B once, C twice with the latest
 // missing, D twice without a value.
 const QList<Sample> kStations = {
-    {0, 0, 0, "A", "20200301"},         {1000, 0, 50, "B", "20200301"},      {0, 0, 100, "A", "20210105"},
-    {0, 0, 50, "A", "20200701"},        {0, 1000, 0, "C", "20200301"},       {0, 1000, -99.99, "C", "20200801"},
-    {1000, 1000, -99.99, "D", "20200301"}, {1000, 1000, -99.99, "D", ""},
+    {0, 0, 0, "A", "20200301"},
+    {1000, 0, 50, "B", "20200301"},
+    {0, 0, 100, "A", "20210105"},
+    {0, 0, 50, "A", "20200701"},
+    {0, 1000, 0, "C", "20200301"},
+    {0, 1000, -99.99, "C", "20200801"},
+    {1000, 1000, -99.99, "D", "20200301"},
+    {1000, 1000, -99.99, "D", ""},
 };
 
 // Dark pixels (the count's digits) in rect, leaving out the marker's own outline around centre.
@@ -148,10 +153,13 @@ TEST(PreviewView, ZoomKeepsThePlaceUnderThePointerPanMovesAndTheWholeViewFitsAga
 {
     QTemporaryDir dir;
     // Two systems 400 km apart, of three stations each.
-    const PreviewShape shape = readPreviewShape(writeSamples(
-        dir, QStringLiteral("Two"),
-        {{100000, 100000, 1, "N1", ""}, {100500, 100000, 2, "N2", ""}, {100000, 100500, 3, "N3", ""},
-         {500000, 100000, 4, "S1", ""}, {500500, 100000, 5, "S2", ""}, {500000, 100500, 6, "S3", ""}}));
+    const PreviewShape shape = readPreviewShape(writeSamples(dir, QStringLiteral("Two"),
+                                                             {{100000, 100000, 1, "N1", ""},
+                                                              {100500, 100000, 2, "N2", ""},
+                                                              {100000, 100500, 3, "N3", ""},
+                                                              {500000, 100000, 4, "S1", ""},
+                                                              {500500, 100000, 5, "S2", ""},
+                                                              {500000, 100500, 6, "S3", ""}}));
     const QSize size(800, 600);
     const PreviewLayout whole(shape, size);
     auto allInside = [&shape](const PreviewLayout& layout) {
