@@ -320,6 +320,34 @@ QStringList sampleLines(const PreviewShape& shape, const QList<int>& samples)
     return lines;
 }
 
+QStringList pointerLines(const PreviewShape& shape, const QList<int>& samples, int most)
+{
+    if (samples.size() <= most)
+        return sampleLines(shape, samples);
+    // The samples come place by place.
+    QStringList lines;
+    for (qsizetype first = 0; first < samples.size();) {
+        const PreviewPoint& place = shape.points.at(samples[first]);
+        QDate earliest, latest;
+        qsizetype end = first;
+        for (; end < samples.size() && shape.points.at(samples[end]).position == place.position; ++end) {
+            const QDate date = shape.points.at(samples[end]).date;
+            if (date.isValid()) {
+                earliest = earliest.isValid() ? std::min(earliest, date) : date;
+                latest = latest.isValid() ? std::max(latest, date) : date;
+            }
+        }
+        QString days;
+        if (earliest.isValid())
+            days = QStringLiteral(", ") + earliest.toString(u"dd-MM-yyyy") +
+                   (latest == earliest ? QString() : QStringLiteral(" to ") + latest.toString(u"dd-MM-yyyy"));
+        lines << QStringLiteral("%1: %2 sample(s)%3").arg(place.name).arg(end - first).arg(days);
+        first = end;
+    }
+    lines << QStringLiteral("Zoom in to list each sample.");
+    return lines;
+}
+
 void drawPreview(QPainter& painter, const PreviewShape& shape, QSize size, PreviewView view)
 {
     const PreviewLayout layout(shape, size, view);

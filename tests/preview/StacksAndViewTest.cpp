@@ -144,6 +144,18 @@ TEST(PreviewStacks, EverySampleUnderTheMouseIsListedWithItsDay)
     EXPECT_EQ(whole.samplesAt(whole.toPixel({1001, 0})), (QList<int>{8, 1}));
     EXPECT_EQ(whole.pointAt(whole.toPixel({0, 0})), 2); // the latest of the place
 
+    // A list longer than the pointer shows says, for each place, how many samples of which days.
+    EXPECT_EQ(pointerLines(shape, whole.samplesAt(whole.toPixel({1000, 0})), 2),
+              sampleLines(shape, whole.samplesAt(whole.toPixel({1000, 0}))));
+    EXPECT_EQ(pointerLines(shape, whole.samplesAt(whole.toPixel({0, 0})), 2),
+              (QStringList{QStringLiteral("A: 3 sample(s), 01-03-2020 to 05-01-2021"),
+                           QStringLiteral("Zoom in to list each sample.")}));
+    EXPECT_EQ(
+        pointerLines(shape, QList<int>{4, 5, 1, 8, 6, 7}, 5),
+        (QStringList{QStringLiteral("C: 2 sample(s), 01-03-2020 to 01-08-2020"),
+                     QStringLiteral("B: 1 sample(s), 01-03-2020"), QStringLiteral("E: 1 sample(s), 12-04-2019"),
+                     QStringLiteral("D: 2 sample(s), 01-03-2020"), QStringLiteral("Zoom in to list each sample.")}));
+
     const PreviewLayout near(shape, QSize(700, 500), whole.zoomedAt(whole.toPixel({1000, 0}), 5000));
     EXPECT_EQ(near.samplesAt(near.toPixel({1000, 0})), QList<int>{1});
     EXPECT_EQ(near.samplesAt(near.toPixel({1001, 0})), QList<int>{8});

@@ -177,7 +177,7 @@ PreviewWindow::PreviewWindow(const QString& shpPath, QWidget* parent) : QWidget(
     connect(Canvas, &PreviewCanvas::samplesHovered, this, [this](const QList<int>& samples) {
         Point_Label->setText(samplesText(samples));
         // Every sample of the place, listed by the pointer.
-        const QString list = preview::sampleLines(Canvas->shape(), samples).join(u'\n');
+        const QString list = preview::pointerLines(Canvas->shape(), samples).join(u'\n');
         Canvas->setToolTip(list);
         if (list.isEmpty())
             QToolTip::hideText();
@@ -217,7 +217,7 @@ QString PreviewWindow::samplesText(const QList<int>& samples) const
         : first == last
             ? QStringLiteral(" of %1").arg(first.toString(u"dd-MM-yyyy"))
             : QStringLiteral(" from %1 to %2").arg(first.toString(u"dd-MM-yyyy"), last.toString(u"dd-MM-yyyy"));
-    return QStringLiteral("%1: %2 samples%3 (each listed by the pointer)")
+    return QStringLiteral("%1: %2 samples%3 (listed by the pointer)")
         .arg(names.join(QStringLiteral(", ")))
         .arg(samples.size())
         .arg(days);

@@ -201,7 +201,7 @@ TEST_F(PreviewWindowTest, AStationsSamplesAreListedWithTheirDays)
     PreviewCanvas& canvas = *window.Canvas;
     hover(canvas, canvas.layout().toPixel({100000, 100000}));
     EXPECT_EQ(window.Point_Label->text(),
-              QStringLiteral("Foz: 3 samples from 15-01-2020 to 20-08-2020 (each listed by the pointer)"));
+              QStringLiteral("Foz: 3 samples from 15-01-2020 to 20-08-2020 (listed by the pointer)"));
     EXPECT_EQ(canvas.toolTip(), QStringLiteral("Foz, 15-01-2020 - TEMP: 11.500\nFoz, 12-05-2020 - TEMP: 14.000\n"
                                                "Foz, 20-08-2020 - TEMP: 19.000"));
     hover(canvas, canvas.layout().toPixel({500000, 100000}));
