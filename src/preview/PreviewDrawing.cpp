@@ -322,7 +322,11 @@ QStringList sampleLines(const PreviewShape& shape, const QList<int>& samples)
 
 QStringList pointerLines(const PreviewShape& shape, const QList<int>& samples, int most)
 {
-    if (samples.size() <= most)
+    const auto samePlace = [&shape, &samples](int sample) {
+        return shape.points.at(sample).position == shape.points.at(samples.first()).position;
+    };
+    // One place's samples are all listed however many: no zoom would part them.
+    if (samples.size() <= most || std::all_of(samples.cbegin(), samples.cend(), samePlace))
         return sampleLines(shape, samples);
     // The samples come place by place.
     QStringList lines;

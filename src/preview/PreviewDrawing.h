@@ -122,9 +122,9 @@ QRectF stackCountRect(QPointF marker, int count);
 // "Foz, 03-05-2021 - Temperatura: 12.500 ºC", one line per sample.
 QStringList sampleLines(const PreviewShape& shape, const QList<int>& samples);
 
-// What the pointer lists: every sample while they are at most most; beyond that, as when
-// stations far apart share a spot on the whole map, one line per place with its number of
-// samples and their days, since so long a list would hide the map.
+// What the pointer lists: every sample while they are at most most or all of one place; beyond
+// that, as when stations far apart share a spot on the whole map, one line per place with its
+// number of samples and their days, since so long a list would hide the map.
 QStringList pointerLines(const PreviewShape& shape, const QList<int>& samples, int most = 20);
 
 // Draws the whole preview into painter's device of the given size.

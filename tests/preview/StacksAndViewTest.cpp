@@ -147,9 +147,13 @@ TEST(PreviewStacks, EverySampleUnderTheMouseIsListedWithItsDay)
     // A list longer than the pointer shows says, for each place, how many samples of which days.
     EXPECT_EQ(pointerLines(shape, whole.samplesAt(whole.toPixel({1000, 0})), 2),
               sampleLines(shape, whole.samplesAt(whole.toPixel({1000, 0}))));
+    EXPECT_EQ(
+        pointerLines(shape, QList<int>{0, 3, 2, 1}, 3),
+        (QStringList{QStringLiteral("A: 3 sample(s), 01-03-2020 to 05-01-2021"),
+                     QStringLiteral("B: 1 sample(s), 01-03-2020"), QStringLiteral("Zoom in to list each sample.")}));
+    // One place's samples are listed whatever their number: no zoom would part them.
     EXPECT_EQ(pointerLines(shape, whole.samplesAt(whole.toPixel({0, 0})), 2),
-              (QStringList{QStringLiteral("A: 3 sample(s), 01-03-2020 to 05-01-2021"),
-                           QStringLiteral("Zoom in to list each sample.")}));
+              sampleLines(shape, whole.samplesAt(whole.toPixel({0, 0}))));
     EXPECT_EQ(
         pointerLines(shape, QList<int>{4, 5, 1, 8, 6, 7}, 5),
         (QStringList{QStringLiteral("C: 2 sample(s), 01-03-2020 to 01-08-2020"),
