@@ -393,7 +393,8 @@ void drawPreview(QPainter& painter, const PreviewShape& shape, QSize size, Previ
     std::vector<std::pair<qsizetype, QPointF>> counts;
     for (const PointStack& stack : shape.stacks) {
         const QPointF at = layout.toPixel(stack.position);
-        if (stack.samples.size() > 1 && reach.contains(at))
+        // A marker off the map has no number: a sliver of it at the edge would read as a mark.
+        if (stack.samples.size() > 1 && layout.mapArea().contains(at))
             counts.emplace_back(stack.samples.size(), at);
     }
     std::stable_sort(counts.begin(), counts.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
