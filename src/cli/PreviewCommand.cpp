@@ -27,7 +27,7 @@ counted. A shapefile of which no point can be drawn is refused.
 
 Options:
   --png OUT.png  where the picture goes (replaced when it exists)
-  --size WxH     its size in pixels (default 1000x700; each side 200 to 10000)
+  --size WxH     its size in pixels (default 1000x700; width 400 to 10000, height 300 to 10000)
   --field NAME   the numeric field to colour by (default the first: the parameter)
   -h, --help     show this help
 
@@ -45,9 +45,13 @@ QSize parseSize(const CommandOptions& options)
     static const QRegularExpression form(QStringLiteral("^(\\d{3,5})x(\\d{3,5})$"));
     const QRegularExpressionMatch match = form.match(text);
     const QSize size = match.hasMatch() ? QSize(match.captured(1).toInt(), match.captured(2).toInt()) : QSize();
-    if (!match.hasMatch() || size.width() < 200 || size.height() < 200 || size.width() > 10000 || size.height() > 10000)
-        options.usage(
-            QStringLiteral("--size takes WIDTHxHEIGHT in pixels, each from 200 to 10000, not '%1'").arg(text));
+    const QSize least = preview::kSmallestPreview;
+    if (!match.hasMatch() || size.width() < least.width() || size.height() < least.height() || size.width() > 10000 ||
+        size.height() > 10000)
+        options.usage(QStringLiteral("--size takes WIDTHxHEIGHT in pixels, from %1x%2 to 10000x10000, not '%3'")
+                          .arg(least.width())
+                          .arg(least.height())
+                          .arg(text));
     return size;
 }
 

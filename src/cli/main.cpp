@@ -84,6 +84,13 @@ int main(int argc, char** argv)
     const bool drawing = argc > 1 && std::strcmp(argv[1], "preview") == 0;
     if (drawing && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Qt's notes on its own set-up ("XDG_RUNTIME_DIR not set") are no part of a drawing's outcome:
+    // the command says in its own words what went wrong.
+    if (drawing)
+        qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+            if (type == QtFatalMsg)
+                cartolin::cli::printError(message);
+        });
     const std::unique_ptr<QCoreApplication> app =
         drawing ? std::make_unique<QGuiApplication>(argc, argv) : std::make_unique<QCoreApplication>(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("cartolin-cli"));

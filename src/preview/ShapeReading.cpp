@@ -6,6 +6,7 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QStringDecoder>
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <shapefil.h>
@@ -24,9 +25,29 @@ struct ObjectDestroyer {
     void operator()(SHPObject* object) const { SHPDestroyObject(object); }
 };
 
+// shapelib reports a file it cannot open on stderr; the caller says so in its own words.
+void keepQuiet(const char*) {}
+
+SAHooks quietHooks()
+{
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.Error = keepQuiet;
+    return hooks;
+}
+
 bool isMissing(double value)
 {
     return std::abs(value - kMissingValue) < 1e-9;
+}
+
+// 'A', 'PROF.MAX.': names that end in a full stop stay apart from the sentence's own.
+QString quotedList(const QStringList& names)
+{
+    QStringList quoted;
+    for (const QString& name : names)
+        quoted << u'\'' + name + u'\'';
+    return quoted.join(QStringLiteral(", "));
 }
 
 QString companion(const QString& shpPath, const QString& extension)
@@ -131,16 +152,52 @@ QString PreviewShape::nothingToDraw() const
         .arg(leftOutText());
 }
 
+int PreviewShape::deepestStack() const
+{
+    qsizetype deepest = 0;
+    for (const PointStack& stack : stacks)
+        deepest = std::max(deepest, stack.samples.size());
+    return int(deepest);
+}
+
+QList<PointStack> stackPoints(const QList<PreviewPoint>& points)
+{
+    QList<PointStack> stacks;
+    QHash<std::pair<double, double>, qsizetype> at;
+    for (qsizetype i = 0; i < points.size(); ++i) {
+        const PreviewPoint& point = points[i];
+        if (point.missingCoordinates)
+            continue;
+        const auto key = std::make_pair(point.position.x(), point.position.y());
+        auto found = at.constFind(key);
+        if (found == at.cend()) {
+            found = at.insert(key, stacks.size());
+            stacks.append(PointStack{point.position, {}, -1});
+        }
+        stacks[*found].samples << int(i);
+    }
+    for (PointStack& stack : stacks) {
+        // A stable sort keeps the record order of samples of one day; undated ones come first.
+        std::stable_sort(stack.samples.begin(), stack.samples.end(),
+                         [&points](int a, int b) { return points[a].date < points[b].date; });
+        for (int sample : stack.samples)
+            if (!points[sample].missingValue)
+                stack.shown = sample;
+    }
+    return stacks;
+}
+
 PreviewShape readPreviewShape(const QString& shpPath, const QString& field)
 {
     // Every file shapelib opens: the points, their index, the table and the table's code page.
     for (const char* extension : {".shp", ".shx", ".dbf", ".cpg"})
         refuseUnlessRegular(shpPath, QLatin1String(extension));
     const QByteArray encoded = QFile::encodeName(shpPath);
-    const std::unique_ptr<SHPInfo, ShpCloser> shp(SHPOpen(encoded.constData(), "rb"));
+    SAHooks hooks = quietHooks();
+    const std::unique_ptr<SHPInfo, ShpCloser> shp(SHPOpenLL(encoded.constData(), "rb", &hooks));
     if (!shp)
         throw PreviewError(QStringLiteral("Could not read the shapefile '%1'.").arg(QDir::toNativeSeparators(shpPath)));
-    const std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpen(encoded.constData(), "rb"));
+    const std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpenLL(encoded.constData(), "rb", &hooks));
     if (!dbf)
         throw PreviewError(
             QStringLiteral("Could not read the attribute table of '%1'.").arg(QDir::toNativeSeparators(shpPath)));
@@ -159,6 +216,7 @@ PreviewShape readPreviewShape(const QString& shpPath, const QString& field)
     shape.name = QFileInfo(shpPath).completeBaseName();
     int nameField = -1;
     int valueField = -1;
+    int dateField = -1;
     for (int k = 0; k < DBFGetFieldCount(dbf.get()); ++k) {
         char fieldName[XBASE_FLDNAME_LEN_READ + 1] = {};
         const DBFFieldType kind = DBFGetFieldInfo(dbf.get(), k, fieldName, nullptr, nullptr);
@@ -171,13 +229,15 @@ PreviewShape readPreviewShape(const QString& shpPath, const QString& field)
             }
         } else if (kind == FTString && (nameField < 0 || name == QLatin1String("PONTO"))) {
             nameField = k;
+        } else if (kind == FTDate && (dateField < 0 || name == QLatin1String("DATA"))) {
+            dateField = k;
         }
     }
     if (valueField < 0)
         throw PreviewError(shape.numericFields.isEmpty()
                                ? QStringLiteral("'%1' has no numeric field to draw.").arg(shape.name)
                                : QStringLiteral("'%1' has no numeric field '%2'; it has %3.")
-                                     .arg(shape.name, field, shape.numericFields.join(QStringLiteral(", "))));
+                                     .arg(shape.name, field, quotedList(shape.numericFields)));
 
     const QString map = QString::fromUtf8(readIfPresent(shpPath, QStringLiteral(".map")));
     shape.title = mapMetadata(map, QStringLiteral("cartolin_title_") + shape.field);
@@ -210,8 +270,12 @@ PreviewShape readPreviewShape(const QString& shpPath, const QString& field)
                     raw, (windows1252.isValid() ? QString(windows1252(raw)) : QString::fromLatin1(raw)).trimmed());
             point.name = *known;
         }
+        if (dateField >= 0 && !DBFIsAttributeNULL(dbf.get(), i, dateField))
+            point.date = QDate::fromString(QString::fromLatin1(DBFReadStringAttribute(dbf.get(), i, dateField)),
+                                           QStringLiteral("yyyyMMdd"));
         shape.points << point;
     }
+    shape.stacks = stackPoints(shape.points);
     return shape;
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QPointF>
 #include <QString>
@@ -24,10 +25,18 @@ inline constexpr double kMissingValue = -99.99;
 struct PreviewPoint {
     QPointF position;                  // in the shape's coordinates
     QString name;                      // the point's name ("PONTO")
+    QDate date;                        // the sample's day ("DATA"); null when the shape has none
     double value = 0;                  // of the drawn field
     bool missingValue = false;         // the value is the -99.99 stand-in or not a finite number
     bool missingCoordinates = false;   // a coordinate is the -99.99 stand-in or not finite: the point is not drawn
     bool nonFiniteCoordinates = false; // a coordinate is not a finite number (NaN, infinity)
+};
+
+// The samples taken at one place (a station sampled on many days): drawn as one marker.
+struct PointStack {
+    QPointF position;
+    QList<int> samples; // indices into the shape's points, oldest first (undated ones first, in record order)
+    int shown = -1;     // the sample that colours the marker: the latest with a value; -1 when none has one
 };
 
 // What the preview draws of one shape.
@@ -39,6 +48,7 @@ struct PreviewShape {
     QStringList numericFields; // every numeric field, for a choice of another
     bool geographic = false;   // coordinates in degrees, from the .prj
     QList<PreviewPoint> points;
+    QList<PointStack> stacks; // the drawn points grouped by place, in the order of their first record
 
     int missingValues() const;
     int missingCoordinates() const;   // points with the -99.99 stand-in for a coordinate
@@ -49,7 +59,12 @@ struct PreviewShape {
     QString leftOutText() const;
     // Why no point of the shape can be drawn, or empty when some can.
     QString nothingToDraw() const;
+    // The largest number of samples at one place.
+    int deepestStack() const;
 };
+
+// Groups the points with drawable coordinates by their exact place.
+QList<PointStack> stackPoints(const QList<PreviewPoint>& points);
 
 // Reads SHP (its .shp, .dbf and, when present, .prj and .map) and the values of field, or of the
 // first numeric field when field is empty. Throws PreviewError when a file cannot be read or is

@@ -1,5 +1,6 @@
 // cartolin-cli preview on shapes that cannot be drawn, or not wholly: a part of the shape that is
-// not a regular file, and points whose coordinates are not finite numbers.
+// not a regular file, and points whose coordinates are not finite numbers; and nothing on stderr
+// but the command's own lines.
 #include "TestHelpers.h"
 
 #include <QDir>
@@ -57,9 +58,11 @@ QString writeShape(const QString& folder, const QString& name, const QList<Point
 
 // The preview as a user runs it, stopped when it takes more than a few seconds: a preview that
 // waits on a pipe must fail the test, not hang it. The exit code is -1 when it was stopped.
-test::CliOutcome preview(const QStringList& args)
+test::CliOutcome preview(const QStringList& args,
+                         const QProcessEnvironment& environment = QProcessEnvironment::systemEnvironment())
 {
     QProcess process;
+    process.setProcessEnvironment(environment);
     process.start(QStringLiteral(CARTOLIN_CLI_PATH), QStringList{QStringLiteral("preview")} + args);
     test::CliOutcome outcome;
     if (!process.waitForStarted())
@@ -182,5 +185,66 @@ TEST(PreviewCli, PointsWithoutFiniteCoordinatesAreLeftOutAndCounted)
             EXPECT_TRUE(drawn.out.isEmpty()) << drawn.out.toStdString();
             EXPECT_FALSE(QFileInfo::exists(png));
         }
+    }
+}
+
+TEST(PreviewCli, StderrHoldsOnlyTheCommandsOwnLines)
+{
+    QTemporaryDir dir;
+    // A table with a field whose name ends in a full stop, as the depth fields do.
+    const QString shp = dir.filePath(QStringLiteral("S.shp"));
+    {
+        const QByteArray encoded = QFile::encodeName(shp);
+        SHPHandle handle = SHPCreate(encoded.constData(), SHPT_POINT);
+        DBFHandle dbf = DBFCreate(encoded.constData());
+        DBFAddField(dbf, "VAL", FTDouble, 14, 4);
+        DBFAddField(dbf, "PROF.MAX.", FTDouble, 7, 4);
+        for (int i = 0; i < 2; ++i) {
+            double x = i * 100.0, y = i * 50.0;
+            SHPObject* object = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
+            SHPWriteObject(handle, -1, object);
+            SHPDestroyObject(object);
+            DBFWriteDoubleAttribute(dbf, i, 0, i + 1.5);
+            DBFWriteDoubleAttribute(dbf, i, 1, 3.0);
+        }
+        SHPClose(handle);
+        DBFClose(dbf);
+    }
+    const QString missing = dir.filePath(QStringLiteral("nothere.shp"));
+    const QString png = dir.filePath(QStringLiteral("p.png"));
+    // As from a terminal of a session without a runtime folder, and no platform asked for.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+
+    struct Case {
+        const char* what;
+        QStringList args;
+        int exitCode;
+        QString err;
+    };
+    for (const Case& c : {
+             Case{"a good shape", {shp, QStringLiteral("--png"), png}, 0, {}},
+             Case{"the smallest size", {shp, QStringLiteral("--png"), png, QStringLiteral("--size=400x300")}, 0, {}},
+             Case{"a missing shapefile",
+                  {missing, QStringLiteral("--png"), png},
+                  1,
+                  QStringLiteral("cartolin-cli: Could not read the shapefile '%1'.\n").arg(missing)},
+             Case{"a field it has not",
+                  {shp, QStringLiteral("--png"), png, QStringLiteral("--field"), QStringLiteral("PH")},
+                  1,
+                  QStringLiteral("cartolin-cli: 'S' has no numeric field 'PH'; it has 'VAL', 'PROF.MAX.'.\n")},
+             Case{"below the smallest size",
+                  {shp, QStringLiteral("--png"), png, QStringLiteral("--size=399x300")},
+                  2,
+                  QStringLiteral("cartolin-cli: preview: --size takes WIDTHxHEIGHT in pixels, from 400x300 to "
+                                 "10000x10000, not '399x300' (see preview --help)\n")},
+         }) {
+        SCOPED_TRACE(c.what);
+        QFile::remove(png);
+        const test::CliOutcome outcome = preview(c.args, environment);
+        EXPECT_EQ(outcome.exitCode, c.exitCode);
+        EXPECT_EQ(outcome.err.toStdString(), c.err.toStdString());
+        EXPECT_EQ(QFileInfo::exists(png), c.exitCode == 0);
     }
 }

@@ -229,7 +229,7 @@ TEST(Preview, AShapefileThatCannotBeDrawnIsRefusedWithTheReason)
              Case{polygons, {}, QStringLiteral("is not a point shapefile.")},
              Case{mixed, {}, QStringLiteral("has 1 records for 6 points.")},
              Case{textOnly, {}, QStringLiteral("'text' has no numeric field to draw.")},
-             Case{good, QStringLiteral("PONTO"), QStringLiteral("'good' has no numeric field 'PONTO'; it has VAL.")},
+             Case{good, QStringLiteral("PONTO"), QStringLiteral("'good' has no numeric field 'PONTO'; it has 'VAL'.")},
          }) {
         SCOPED_TRACE(c.path.toStdString());
         try {

@@ -3,15 +3,22 @@
 #include "preview/PreviewDrawing.h"
 
 #include <QComboBox>
+#include <QCursor>
+#include <QDate>
 #include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QList>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPointer>
+#include <QToolTip>
 #include <QVBoxLayout>
+#include <QWheelEvent>
+#include <algorithm>
+#include <cmath>
 
 namespace cartolin {
 
@@ -28,41 +35,117 @@ void runWaiting()
             then();
 }
 
-const QString kHint = QStringLiteral("Point at a marker to see its point and value.");
+const QString kHint =
+    QStringLiteral("Point at a marker to see its samples. Wheel or +/− zooms, a drag pans, 0 or Home shows all.");
+constexpr double kZoomStep = 1.25;
 
 } // namespace
 
 PreviewCanvas::PreviewCanvas(QWidget* parent) : QWidget(parent)
 {
     setMouseTracking(true);
+    setFocusPolicy(Qt::StrongFocus);
     setMinimumSize(500, 350);
 }
 
 void PreviewCanvas::setShape(const preview::PreviewShape& shape)
 {
     shape_ = shape;
-    hovered_ = -1;
+    hovered_.clear();
     update();
 }
 
-int PreviewCanvas::pointAt(QPointF pixel) const
+QList<int> PreviewCanvas::samplesAt(QPointF pixel) const
 {
-    return preview::PreviewLayout(shape_, size()).pointAt(pixel);
+    return layout().samplesAt(pixel);
+}
+
+void PreviewCanvas::setView(const preview::PreviewView& view)
+{
+    view_ = view;
+    update();
+    // What lies under the pointer changes with the map.
+    hoverAt(pointer_);
+}
+
+void PreviewCanvas::hoverAt(QPointF pixel)
+{
+    pointer_ = pixel;
+    const QList<int> samples = samplesAt(pixel);
+    if (samples != hovered_) {
+        hovered_ = samples;
+        emit samplesHovered(samples);
+    }
+}
+
+bool PreviewCanvas::handleKey(int key)
+{
+    const QPointF centre = layout().mapArea().center();
+    switch (key) {
+    case Qt::Key_Plus:
+    case Qt::Key_Equal:
+        setView(layout().zoomedAt(centre, kZoomStep));
+        return true;
+    case Qt::Key_Minus:
+        setView(layout().zoomedAt(centre, 1 / kZoomStep));
+        return true;
+    case Qt::Key_0:
+    case Qt::Key_Home:
+        setView({});
+        return true;
+    default:
+        return false;
+    }
 }
 
 void PreviewCanvas::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
-    preview::drawPreview(painter, shape_, size());
+    preview::drawPreview(painter, shape_, size(), view_);
+}
+
+void PreviewCanvas::mousePressEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mousePressEvent(event);
+    dragFrom_ = event->position();
+    setCursor(Qt::ClosedHandCursor);
 }
 
 void PreviewCanvas::mouseMoveEvent(QMouseEvent* event)
 {
-    const int index = pointAt(event->position());
-    if (index != hovered_) {
-        hovered_ = index;
-        emit pointHovered(index);
+    if (dragFrom_ && (event->buttons() & Qt::LeftButton)) {
+        preview::PreviewView moved = view_;
+        moved.pan += event->position() - *dragFrom_;
+        dragFrom_ = event->position();
+        pointer_ = event->position();
+        setView(moved);
+        return;
     }
+    hoverAt(event->position());
+}
+
+void PreviewCanvas::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (event->button() != Qt::LeftButton)
+        return QWidget::mouseReleaseEvent(event);
+    dragFrom_.reset();
+    unsetCursor();
+}
+
+void PreviewCanvas::wheelEvent(QWheelEvent* event)
+{
+    const double steps = event->angleDelta().y() / 120.0;
+    if (steps == 0)
+        return event->ignore();
+    pointer_ = event->position();
+    setView(layout().zoomedAt(event->position(), std::pow(kZoomStep, steps)));
+}
+
+void PreviewCanvas::keyPressEvent(QKeyEvent* event)
+{
+    if (!handleKey(event->key()))
+        QWidget::keyPressEvent(event);
 }
 
 PreviewWindow::PreviewWindow(const QString& shpPath, QWidget* parent) : QWidget(parent), path_(shpPath)
@@ -91,7 +174,17 @@ PreviewWindow::PreviewWindow(const QString& shpPath, QWidget* parent) : QWidget(
     resize(1000, 720);
 
     connect(Field_CB, &QComboBox::currentTextChanged, this, &PreviewWindow::showField);
-    connect(Canvas, &PreviewCanvas::pointHovered, this, [this](int index) { Point_Label->setText(pointText(index)); });
+    connect(Canvas, &PreviewCanvas::samplesHovered, this, [this](const QList<int>& samples) {
+        Point_Label->setText(samplesText(samples));
+        // Every sample of the place, listed by the pointer.
+        const QString list = preview::pointerLines(Canvas->shape(), samples).join(u'\n');
+        Canvas->setToolTip(list);
+        if (list.isEmpty())
+            QToolTip::hideText();
+        else
+            QToolTip::showText(QCursor::pos(), list, Canvas);
+    });
+    Canvas->setFocus();
     ++openWindows;
 }
 
@@ -101,16 +194,40 @@ PreviewWindow::~PreviewWindow()
         runWaiting();
 }
 
-QString PreviewWindow::pointText(int index) const
+QString PreviewWindow::samplesText(const QList<int>& samples) const
 {
     const preview::PreviewShape& shape = Canvas->shape();
-    if (index < 0 || index >= shape.points.size())
+    if (samples.isEmpty())
         return kHint;
-    const preview::PreviewPoint& point = shape.points.at(index);
-    const QString value = point.missingValue ? QStringLiteral("no value (-99.99)")
-                                             : QString::number(point.value, 'f', 3) +
-                                                   (shape.unit.isEmpty() ? QString() : QLatin1Char(' ') + shape.unit);
-    return QStringLiteral("%1 - %2: %3").arg(point.name, shape.title, value);
+    if (samples.size() == 1)
+        return preview::sampleLines(shape, samples).first();
+    QDate first, last;
+    QStringList names; // of the places: markers near each other are listed together
+    for (int sample : samples) {
+        if (!names.contains(shape.points.at(sample).name))
+            names << shape.points.at(sample).name;
+        const QDate date = shape.points.at(sample).date;
+        if (date.isValid()) {
+            first = first.isValid() ? std::min(first, date) : date;
+            last = last.isValid() ? std::max(last, date) : date;
+        }
+    }
+    const QString days =
+        !first.isValid() ? QString()
+        : first == last
+            ? QStringLiteral(" of %1").arg(first.toString(u"dd-MM-yyyy"))
+            : QStringLiteral(" from %1 to %2").arg(first.toString(u"dd-MM-yyyy"), last.toString(u"dd-MM-yyyy"));
+    return QStringLiteral("%1: %2 samples%3 (listed by the pointer)")
+        .arg(names.join(QStringLiteral(", ")))
+        .arg(samples.size())
+        .arg(days);
+}
+
+void PreviewWindow::keyPressEvent(QKeyEvent* event)
+{
+    // Keys the field's list leaves unused still zoom the map.
+    if (!Canvas->handleKey(event->key()))
+        QWidget::keyPressEvent(event);
 }
 
 void PreviewWindow::showField(const QString& field)
@@ -118,6 +235,7 @@ void PreviewWindow::showField(const QString& field)
     try {
         Canvas->setShape(preview::readPreviewShape(path_, field));
         Point_Label->setText(kHint);
+        Canvas->setToolTip({});
     } catch (const preview::PreviewError& error) {
         Point_Label->setText(error.message());
     }

@@ -1,4 +1,5 @@
-// The preview window: the point under the mouse, the choice of field, opening it from the main
+// The preview window: the point under the mouse, the samples of a station, zoom and pan by
+// wheel, keys and drag, the choice of field, opening it from the main
 // window's list, the end of a run waiting for it, and the coordinate systems kept in the settings.
 #include "../TestDialogs.h"
 #include "../WindowDriving.h"
@@ -14,6 +15,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -22,6 +24,8 @@
 #include <QRadioButton>
 #include <QSettings>
 #include <QTemporaryDir>
+#include <QWheelEvent>
+#include <cmath>
 #include <gtest/gtest.h>
 #include <shapefil.h>
 
@@ -64,6 +68,57 @@ void hover(PreviewCanvas& canvas, QPointF at)
 {
     QMouseEvent move(QEvent::MouseMove, at, canvas.mapToGlobal(at), Qt::NoButton, Qt::NoButton, Qt::NoModifier);
     QApplication::sendEvent(&canvas, &move);
+}
+
+void mouse(QWidget& widget, QEvent::Type type, QPointF at, Qt::MouseButton button, Qt::MouseButtons buttons)
+{
+    QMouseEvent event(type, at, widget.mapToGlobal(at), button, buttons, Qt::NoModifier);
+    QApplication::sendEvent(&widget, &event);
+}
+
+void wheel(QWidget& widget, QPointF at, int delta)
+{
+    QWheelEvent event(at, widget.mapToGlobal(at), QPoint(), QPoint(0, delta), Qt::NoButton, Qt::NoModifier,
+                      Qt::NoScrollPhase, false);
+    QApplication::sendEvent(&widget, &event);
+}
+
+void key(QWidget& widget, int code, const QString& text = {})
+{
+    QKeyEvent press(QEvent::KeyPress, code, Qt::NoModifier, text);
+    QApplication::sendEvent(&widget, &press);
+}
+
+// A station sampled on three days and another one 400 km away.
+QString writeStations(const QString& folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("Two.shp"));
+    const QByteArray encoded = QFile::encodeName(path);
+    SHPHandle shp = SHPCreate(encoded.constData(), SHPT_POINT);
+    DBFHandle dbf = DBFCreate(encoded.constData());
+    DBFAddField(dbf, "TEMP", FTDouble, 14, 4);
+    DBFAddField(dbf, "PONTO", FTString, 25, 0);
+    DBFAddNativeFieldType(dbf, "DATA", 'D', 8, 0);
+    const struct {
+        double x, y, value;
+        const char* name;
+        const char* day;
+    } samples[] = {{100000, 100000, 14, "Foz", "20200512"},
+                   {100000, 100000, 11.5, "Foz", "20200115"},
+                   {100000, 100000, 19, "Foz", "20200820"},
+                   {500000, 100000, 17, "Sul", "20200512"}};
+    for (int i = 0; i < 4; ++i) {
+        double x = samples[i].x, y = samples[i].y;
+        SHPObject* object = SHPCreateSimpleObject(SHPT_POINT, 1, &x, &y, nullptr);
+        SHPWriteObject(shp, -1, object);
+        SHPDestroyObject(object);
+        DBFWriteDoubleAttribute(dbf, i, 0, samples[i].value);
+        DBFWriteStringAttribute(dbf, i, 1, samples[i].name);
+        DBFWriteAttributeDirectly(dbf, i, 2, const_cast<char*>(samples[i].day));
+    }
+    SHPClose(shp);
+    DBFClose(dbf);
+    return path;
 }
 
 QList<PreviewWindow*> previewWindows()
@@ -125,7 +180,10 @@ TEST_F(PreviewWindowTest, ShowsTheNameAndValueOfThePointUnderTheMouse)
     for (const Case& c : {Case{0, {2, 1}, QStringLiteral("Foz - Temperatura: 12.500 ºC")},
                           Case{1, {0, 0}, QStringLiteral("Cais - Temperatura: no value (-99.99)")},
                           Case{2, {-3, 3}, QStringLiteral("Barra - Temperatura: 20.000 ºC")},
-                          Case{0, {40, 40}, QStringLiteral("Point at a marker to see its point and value.")}}) {
+                          Case{0,
+                               {40, 40},
+                               QStringLiteral("Point at a marker to see its samples. Wheel or +/− zooms, a drag "
+                                              "pans, 0 or Home shows all.")}}) {
         hover(canvas, layout.toPixel(canvas.shape().points[c.point].position) + c.offset);
         EXPECT_EQ(window.Point_Label->text(), c.text);
     }
@@ -135,6 +193,67 @@ TEST_F(PreviewWindowTest, ShowsTheNameAndValueOfThePointUnderTheMouse)
     EXPECT_EQ(canvas.shape().field, QStringLiteral("PROF."));
     hover(canvas, layout.toPixel(canvas.shape().points[1].position));
     EXPECT_EQ(window.Point_Label->text(), QStringLiteral("Cais - PROF.: 2.000"));
+}
+
+TEST_F(PreviewWindowTest, AStationsSamplesAreListedWithTheirDays)
+{
+    PreviewWindow window(writeStations(dir.path()));
+    window.show();
+    PreviewCanvas& canvas = *window.Canvas;
+    hover(canvas, canvas.layout().toPixel({100000, 100000}));
+    EXPECT_EQ(window.Point_Label->text(),
+              QStringLiteral("Foz: 3 samples from 15-01-2020 to 20-08-2020 (listed by the pointer)"));
+    EXPECT_EQ(canvas.toolTip(), QStringLiteral("Foz, 15-01-2020 - TEMP: 11.500\nFoz, 12-05-2020 - TEMP: 14.000\n"
+                                               "Foz, 20-08-2020 - TEMP: 19.000"));
+    hover(canvas, canvas.layout().toPixel({500000, 100000}));
+    EXPECT_EQ(window.Point_Label->text(), QStringLiteral("Sul, 12-05-2020 - TEMP: 17.000"));
+    EXPECT_EQ(canvas.toolTip(), QStringLiteral("Sul, 12-05-2020 - TEMP: 17.000"));
+    hover(canvas, {1, 1});
+    EXPECT_TRUE(canvas.toolTip().isEmpty());
+}
+
+TEST_F(PreviewWindowTest, TheWheelKeysAndADragZoomPanAndFitTheMap)
+{
+    PreviewWindow window(writeStations(dir.path()));
+    window.show();
+    PreviewCanvas& canvas = *window.Canvas;
+    const QPointF foz = canvas.layout().toPixel({100000, 100000});
+    const QPointF sul = canvas.layout().toPixel({500000, 100000});
+
+    // The wheel zooms about the pointer: Foz stays under it, Sul leaves the map.
+    wheel(canvas, foz, 3 * 120);
+    EXPECT_NEAR(canvas.view().zoom, std::pow(1.25, 3), 1e-9);
+    EXPECT_LT(QLineF(canvas.layout().toPixel({100000, 100000}), foz).length(), 1e-6);
+    wheel(canvas, foz, 20 * 120);
+    EXPECT_FALSE(canvas.layout().mapArea().contains(canvas.layout().toPixel({500000, 100000})));
+    const double zoomed = canvas.view().zoom;
+
+    // + and - about the map's centre, on the canvas and through the window when another widget has the keys.
+    key(canvas, Qt::Key_Plus, QStringLiteral("+"));
+    EXPECT_NEAR(canvas.view().zoom, zoomed * 1.25, 1e-9 * zoomed);
+    key(window, Qt::Key_Minus, QStringLiteral("-"));
+    key(window, Qt::Key_Minus, QStringLiteral("-"));
+    EXPECT_NEAR(canvas.view().zoom, zoomed / 1.25, 1e-9 * zoomed);
+
+    // A drag moves the map with the pointer.
+    const QPointF before = canvas.layout().toPixel({100000, 100000});
+    mouse(canvas, QEvent::MouseButtonPress, {200, 200}, Qt::LeftButton, Qt::LeftButton);
+    mouse(canvas, QEvent::MouseMove, {220, 190}, Qt::NoButton, Qt::LeftButton);
+    mouse(canvas, QEvent::MouseMove, {260, 170}, Qt::NoButton, Qt::LeftButton);
+    mouse(canvas, QEvent::MouseButtonRelease, {260, 170}, Qt::LeftButton, Qt::NoButton);
+    EXPECT_LT(QLineF(canvas.layout().toPixel({100000, 100000}), before + QPointF(60, -30)).length(), 1e-6);
+    // Moving without the button pans no more.
+    mouse(canvas, QEvent::MouseMove, {300, 300}, Qt::NoButton, Qt::NoButton);
+    EXPECT_LT(QLineF(canvas.layout().toPixel({100000, 100000}), before + QPointF(60, -30)).length(), 1e-6);
+
+    // 0 and Home show the whole shape again.
+    for (const int fit : {int(Qt::Key_0), int(Qt::Key_Home)}) {
+        wheel(canvas, {100, 100}, 240);
+        key(canvas, fit);
+        EXPECT_EQ(canvas.view().zoom, 1);
+        EXPECT_EQ(canvas.layout().toPixel({500000, 100000}), sul);
+        EXPECT_EQ(canvas.layout().toPixel({100000, 100000}), foz);
+    }
 }
 
 // A missing shape is noted in the status bar: a box would hold a run up until OK.
