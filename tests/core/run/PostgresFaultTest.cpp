@@ -28,7 +28,9 @@
 #include <functional>
 #include <gtest/gtest.h>
 #include <memory>
+#ifndef _WIN32
 #include <signal.h>
+#endif
 
 using namespace cartolin;
 
@@ -259,8 +261,10 @@ TEST_F(PostgresFault, ARoleWithoutRightsOnTheCatalogueIsNotOfferedRegistration)
     EXPECT_TRUE(QFile::exists(QDir(shapes).filePath(QStringLiteral("PO4.shp"))));
 }
 
+#ifndef _WIN32
 // The run's server process is stopped between two shapes: no TCP time-out can notice, as the
-// kernel still acknowledges everything sent; the deadline on each request ends the run.
+// kernel still acknowledges everything sent; the deadline on each request ends the run. (The
+// server's process is stopped with a POSIX signal.)
 TEST_F(PostgresFault, AServerProcessThatStopsAnsweringEndsTheRunWithinTheLimit)
 {
     const Files before = earlierFiles();
@@ -287,5 +291,6 @@ TEST_F(PostgresFault, AServerProcessThatStopsAnsweringEndsTheRunWithinTheLimit)
     EXPECT_TRUE(messages.contains(QLatin1String("did not answer within 3 seconds"))) << messages.toStdString();
     EXPECT_EQ(filesIn({shapes, templates}), before);
 }
+#endif
 
 } // namespace
