@@ -56,7 +56,9 @@ void readFirstRecord(const QString& folder, const QString& name, RunResult& resu
         for (int f = 0; f < DBFGetFieldCount(dbf); ++f) {
             char fieldName[XBASE_FLDNAME_LEN_READ + 1] = {};
             if (DBFGetFieldInfo(dbf, f, fieldName, nullptr, nullptr) == FTDouble)
-                result.numbers.insert(QString::fromLatin1(fieldName), DBFReadDoubleAttribute(dbf, 0, f));
+                // Read as text in the C form: the library reads numbers through the locale.
+                result.numbers.insert(QString::fromLatin1(fieldName),
+                                      QByteArray(DBFReadStringAttribute(dbf, 0, f)).trimmed().toDouble());
         }
     } else {
         ADD_FAILURE() << "cannot open " << base.constData();
