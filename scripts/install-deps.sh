@@ -14,7 +14,7 @@ packages=(
   xvfb xauth
   xdotool imagemagick openbox x11-utils
   libproj-dev proj-data
-  gdal-bin mapserver-bin cgi-mapserver
+  gdal-bin mapserver-bin cgi-mapserver libxml2-utils
   locales desktop-file-utils dpkg-dev file
   ccache
 )

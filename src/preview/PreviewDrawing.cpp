@@ -13,7 +13,6 @@ namespace cartolin::preview {
 
 namespace {
 
-constexpr int kClasses = 5;
 constexpr double kLegendWidth = 240;
 constexpr double kMargin = 16;
 constexpr double kTitleHeight = 28;
@@ -87,35 +86,27 @@ class MarkerStamp {
 
 } // namespace
 
-ColourScale::ColourScale(const PreviewShape& shape)
+ValueRange ColourScale::valuesOf(const PreviewShape& shape)
 {
-    bool any = false;
-    for (const PreviewPoint& point : shape.points) {
-        if (point.missingValue || point.missingCoordinates)
-            continue;
-        minimum_ = any ? std::min(minimum_, point.value) : point.value;
-        maximum_ = any ? std::max(maximum_, point.value) : point.value;
-        any = true;
-    }
-    if (!any)
-        return;
-    classes_ = maximum_ > minimum_ ? kClasses : 1;
-    step_ = (maximum_ - minimum_) / classes_;
+    ValueRange values;
+    for (const PreviewPoint& point : shape.points)
+        if (!point.missingValue && !point.missingCoordinates)
+            values.add(point.value);
+    return values;
 }
 
-int ColourScale::classOf(double value) const
-{
-    if (classes_ <= 1 || step_ <= 0)
-        return 0;
-    return std::clamp(static_cast<int>(std::floor((value - minimum_) / step_)), 0, classes_ - 1);
-}
+ColourScale::ColourScale(const PreviewShape& shape) : classes_(valuesOf(shape)) {}
 
 QColor ColourScale::colour(int k)
 {
-    // From cool to warm; each strong enough to see on white.
-    static const QColor colours[kClasses] = {QColor(49, 54, 149), QColor(69, 117, 180), QColor(26, 152, 80),
-                                             QColor(244, 109, 67), QColor(165, 0, 38)};
-    return colours[std::clamp(k, 0, kClasses - 1)];
+    const Rgb rgb = ValueClasses::colour(k);
+    return QColor(rgb.red, rgb.green, rgb.blue);
+}
+
+QColor ColourScale::missingColour()
+{
+    const Rgb rgb = ValueClasses::standInColour();
+    return QColor(rgb.red, rgb.green, rgb.blue);
 }
 
 PreviewLayout::PreviewLayout(const PreviewShape& shape, QSize size, PreviewView view) : shape_(shape), view_(view)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/output/ValueClasses.h"
 #include "preview/ShapeReading.h"
 
 #include <QColor>
@@ -19,23 +20,21 @@ namespace cartolin::preview {
 // The smallest picture whose legend, scale bar and title keep clear of each other and of the map.
 inline constexpr QSize kSmallestPreview(400, 300);
 
-// The graduated scale: equal steps between the smallest and the largest value that is not missing.
+// The graduated scale of the values that are not missing, in the classes the map file draws too.
 class ColourScale {
   public:
     explicit ColourScale(const PreviewShape& shape);
-    int classes() const { return classes_; }
-    int classOf(double value) const;
-    double lower(int k) const { return minimum_ + k * step_; }
-    double upper(int k) const { return k + 1 == classes_ ? maximum_ : minimum_ + (k + 1) * step_; }
+    int classes() const { return classes_.classes(); }
+    int classOf(double value) const { return classes_.classOf(value); }
+    double lower(int k) const { return classes_.lower(k); }
+    double upper(int k) const { return classes_.upper(k); }
     static QColor colour(int k);
     // The hollow marker of a point whose value is missing.
-    static QColor missingColour() { return QColor(128, 128, 128); }
+    static QColor missingColour();
 
   private:
-    int classes_ = 0;
-    double minimum_ = 0;
-    double maximum_ = 0;
-    double step_ = 0;
+    static ValueRange valuesOf(const PreviewShape& shape);
+    ValueClasses classes_;
 };
 
 // How the map is looked at: zoomed about the map's centre, then moved by pan pixels. The default

@@ -150,4 +150,30 @@ QString mapFileExtent(const QString& mapPath)
     return extent.match(QString::fromUtf8(file.readAll())).captured(1);
 }
 
+CgiAnswer cgiAnswer(const QByteArray& out)
+{
+    CgiAnswer answer;
+    const qsizetype end = out.indexOf("\r\n\r\n");
+    if (end < 0)
+        return answer;
+    for (const QByteArray& line : out.left(end).split('\n')) {
+        const QByteArray trimmed = line.trimmed();
+        if (trimmed.toLower().startsWith("content-type:"))
+            answer.contentType = QString::fromLatin1(trimmed.mid(13).trimmed());
+    }
+    answer.body = out.mid(end + 4);
+    return answer;
+}
+
+QString xmlProblem(const QByteArray& xml, const QString& folder)
+{
+    const QString path = QDir(folder).filePath(QStringLiteral("answer.xml"));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly) || file.write(xml) != xml.size())
+        return QStringLiteral("could not write ") + path;
+    file.close();
+    const ToolOutcome lint = runTool(QStringLiteral("xmllint"), {QStringLiteral("--noout"), path});
+    return lint.exitCode == 0 ? QString() : QStringLiteral("xmllint: ") + QString::fromUtf8(lint.err);
+}
+
 } // namespace cartolin::test

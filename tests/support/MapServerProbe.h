@@ -59,4 +59,15 @@ class MapServerProbe {
 // The EXTENT of a map file as "minx miny maxx maxy".
 QString mapFileExtent(const QString& mapPath);
 
+// An answer of mapserv: its Content-Type and the body after the CGI header lines.
+struct CgiAnswer {
+    QString contentType;
+    QByteArray body;
+};
+CgiAnswer cgiAnswer(const QByteArray& out);
+
+// What xmllint says of xml when it is not well-formed; empty when it is. xmllint (libxml2-utils)
+// reads it from a file in folder.
+QString xmlProblem(const QByteArray& xml, const QString& folder);
+
 } // namespace cartolin::test

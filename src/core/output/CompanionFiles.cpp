@@ -13,7 +13,7 @@ QString chosenCoordinateSystem(const Choices& choices)
 }
 
 QList<CompanionFile> shapeCompanions(const QString& name, const Choices& choices, const ShapeLayout& layout,
-                                     const PointExtent& points)
+                                     const WrittenShape& written)
 {
     CoordinateSystem system;
     try {
@@ -24,7 +24,7 @@ QList<CompanionFile> shapeCompanions(const QString& name, const Choices& choices
         system = unknownCoordinateSystem(choices.CoordinateType);
     }
     return {{QStringLiteral(".prj"), system.esriWkt},
-            {QStringLiteral(".map"), mapFileText(describeShapeMap(name, choices, layout, points, system))}};
+            {QStringLiteral(".map"), mapFileText(describeShapeMap(name, choices, layout, written, system))}};
 }
 
 } // namespace cartolin

@@ -8,7 +8,7 @@ namespace cartolin {
 
 struct Choices;
 struct ShapeLayout;
-struct PointExtent;
+struct WrittenShape;
 
 // A file that lies beside a shapefile under its base name and is put in place with its parts.
 struct CompanionFile {
@@ -18,10 +18,10 @@ struct CompanionFile {
 
 // The companions of shape `name`: the .prj of the coordinate system its points are in
 // (choices.CoordinateSystemCode, or the default of choices.CoordinateType) and its MapServer map
-// file, framing the points written. Throws Error when the coordinate system is unknown. Without
+// file, framing the points written and classing their values. Throws Error when the coordinate system is unknown. Without
 // PROJ's database the .prj is empty (none is written), and the map file names no projection.
 QList<CompanionFile> shapeCompanions(const QString& name, const Choices& choices, const ShapeLayout& layout,
-                                     const PointExtent& points);
+                                     const WrittenShape& written);
 
 // The coordinate system code a shape of these choices is written in.
 QString chosenCoordinateSystem(const Choices& choices);

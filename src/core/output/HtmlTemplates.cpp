@@ -3,6 +3,7 @@
 #include "core/basics/ShapeKinds.h"
 #include "core/gathering/ShapeLayout.h"
 #include "core/output/AtomicFiles.h"
+#include "core/output/MapNames.h"
 #include "core/strings/Windows1252.h"
 #include "core/wizard/Choices.h"
 
@@ -242,14 +243,30 @@ QByteArray bodyTemplate(const Choices& choices, const ShapeLayout& table)
     return out.bytes();
 }
 
+QByteArray queryPage(const QString& layer, const QByteArray& header, const QByteArray& body)
+{
+    // The same text in UTF-8, without its first line, the template mark, which the page has once.
+    const auto rest = [](const QByteArray& bytes) {
+        const qsizetype end = bytes.indexOf('\n');
+        return decodeWindows1252(end < 0 ? QByteArray() : bytes.mid(end + 1)).toUtf8();
+    };
+    // The layer's served name is plain (letters, digits, '_', '-', '.'): it cannot end the quotes.
+    QByteArray page = QByteArray(kTemplateMark) + kLineEnd;
+    page += "[resultset layer=\"" + layer.toUtf8() + "\"]" + rest(header) + "[feature]" + rest(body) +
+            "[/feature][/resultset]" + kLineEnd;
+    return page;
+}
+
 void WriteTemplates(int n, const Choices& choices, const ShapeLayout& table, StagedOutput& output)
 {
     const QString name = choices.ShapeNames(n);
-    // Both are made before either is written, so a fault in the table leaves the files alone.
+    // All are made before any is written, so a fault in the table leaves the files alone.
     const QByteArray header = headerTemplate(choices, table);
     const QByteArray body = bodyTemplate(choices, table);
-    for (const auto& [suffix, bytes] :
-         {std::pair{QStringLiteral("_Header.html"), header}, std::pair{QStringLiteral("_body.html"), body}})
+    const QByteArray page = queryPage(servedLayerName(name), header, body);
+    for (const auto& [suffix, bytes] : {std::pair{QStringLiteral("_Header.html"), header},
+                                        std::pair{QStringLiteral("_body.html"), body},
+                                        std::pair{QString::fromLatin1(kQueryPageSuffix), page}})
         output.writeFile(output.stage(choices.TemplatesFolder, name, suffix), bytes);
 }
 

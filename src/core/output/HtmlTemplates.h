@@ -13,7 +13,18 @@ class StagedOutput;
 QByteArray headerTemplate(const Choices& choices, const ShapeLayout& layout);
 QByteArray bodyTemplate(const Choices& choices, const ShapeLayout& layout);
 
-// Stages NAME_Header.html and NAME_body.html of shape n for choices.TemplatesFolder in output.
+// The file a map server answers queries in HTML with, beside the templates: the query page, one
+// UTF-8 template of both that MapServer's template output serves with its charset said (the
+// template files themselves stay in Windows-1252, as their readers take them). Its suffix is no
+// longer than "_Header.html", which decides how long a shape's name may be.
+inline constexpr const char* kQueryPageSuffix = "_query.html";
+
+// The query page of layer from the two templates (Windows-1252): the header once, then the body
+// for each feature found.
+QByteArray queryPage(const QString& layer, const QByteArray& header, const QByteArray& body);
+
+// Stages NAME_Header.html, NAME_body.html and NAME_query.html of shape n for choices.TemplatesFolder
+// in output.
 void WriteTemplates(int n, const Choices& choices, const ShapeLayout& layout, StagedOutput& output);
 
 } // namespace cartolin

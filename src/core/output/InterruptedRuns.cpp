@@ -4,6 +4,7 @@
 #include "core/database/FileSystem.h"
 #include "core/output/AtomicFiles.h"
 #include "core/output/FolderLock.h"
+#include "core/output/HtmlTemplates.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,7 +19,7 @@ namespace {
 const QStringList& shapeSuffixes()
 {
     static const QStringList suffixes{".shp", ".shx", ".dbf", ".cpg",         ".prj",      ".map",
-                                      ".qix", ".sbn", ".sbx", "_Header.html", "_body.html"};
+                                      ".qix", ".sbn", ".sbx", "_Header.html", "_body.html", kQueryPageSuffix};
     return suffixes;
 }
 

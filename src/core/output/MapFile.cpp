@@ -2,8 +2,12 @@
 
 #include "core/gathering/ShapeLayout.h"
 #include "core/output/CoordinateSystems.h"
+#include "core/output/HtmlTemplates.h"
+#include "core/output/MapNames.h"
 #include "core/output/MapfileText.h"
 #include "core/output/PointExtent.h"
+#include "core/output/WrittenShape.h"
+#include "core/basics/ShapeKinds.h"
 #include "core/wizard/Choices.h"
 
 #include <QDir>
@@ -30,15 +34,16 @@ QString projectionLine(const QString& code)
     return code;
 }
 
-// The systems a WMS client may ask for: the shape's own, WGS 84 and web Mercator.
+// The systems a WMS client may ask for: the shape's own, the Portuguese and European grids, WGS 84
+// and web Mercator.
 QString servedSystems(const QString& code)
 {
     QStringList systems;
     if (code.startsWith(QLatin1String("EPSG:"), Qt::CaseInsensitive))
         systems << code.toUpper();
-    for (const QString& other : {QStringLiteral("EPSG:4326"), QStringLiteral("EPSG:3857")})
-        if (!systems.contains(other))
-            systems << other;
+    for (const char* other : {"EPSG:20790", "EPSG:3763", "EPSG:4258", "EPSG:4326", "EPSG:3857"})
+        if (!systems.contains(QLatin1String(other)))
+            systems << QLatin1String(other);
     return systems.join(QLatin1Char(' '));
 }
 
@@ -66,22 +71,38 @@ QString titleKey(const QString& field)
     return QStringLiteral("cartolin_title_") + field;
 }
 
-// The whole map: the templates answer queries and WMS GetFeatureInfo in HTML, WMS and WFS are
-// served with every attribute, and each measured field keeps its title and unit for map readers.
+// The whole map: queries in HTML go through the query page (the templates in UTF-8, the charset
+// said), WMS and WFS serve every attribute under XML names, the points are coloured by class, and
+// each measured field keeps its title and unit for map readers.
 const char* const kMapLayout = R"(# The points of shape {comment}, for MapServer. Written by Cartolin.
 MAP
-  NAME {name}
+  NAME {mapname}
   STATUS ON
   SIZE 800 800
   EXTENT {extent}
   UNITS {units}
   IMAGECOLOR 255 255 255
   IMAGETYPE png
-{mapprojection}  WEB
+{mapprojection}  OUTPUTFORMAT
+    NAME "text/html"
+    DRIVER "TEMPLATE"
+    MIMETYPE "text/html; charset=UTF-8"
+    FORMATOPTION {querypage}
+  END
+  OUTPUTFORMAT
+    NAME "geojson"
+    DRIVER "OGR/GEOJSON"
+    MIMETYPE "application/json"
+    FORMATOPTION "FORM=SIMPLE"
+    FORMATOPTION "STORAGE=memory"
+  END
+  WEB
     METADATA
-      "ows_title" {name}
+      "ows_title" {title}
+      "ows_abstract" {abstract}
 {served}      "ows_enable_request" "*"
       "wms_feature_info_mime_type" "text/html"
+      "wfs_getfeature_formatlist" "geojson"
     END
   END
   SYMBOL
@@ -90,8 +111,14 @@ MAP
     FILLED TRUE
     POINTS 1 1 END
   END
+  SYMBOL
+    NAME "ring"
+    TYPE ELLIPSE
+    FILLED FALSE
+    POINTS 1 1 END
+  END
   LAYER
-    NAME {name}
+    NAME {layer}
     TYPE POINT
     STATUS ON
     DATA {data}
@@ -101,34 +128,121 @@ MAP
     TOLERANCE 6
     TOLERANCEUNITS PIXELS
 {layerprojection}    METADATA
-      "ows_title" {name}
+      "ows_title" {title}
+      "ows_abstract" {abstract}
       "wms_include_items" "all"
       "gml_include_items" "all"
       "gml_types" "auto"
-{measures}    END
-    CLASS
-      NAME {name}
-      STYLE
-        SYMBOL "point"
-        SIZE 8
-        COLOR 31 120 180
-        OUTLINECOLOR 0 0 0
-      END
-    END
-  END
+{fields}{time}{measures}    END
+{classes}  END
 END
 )";
+
+namespace {
+
+// A bound of a class as MapServer's expressions read it back: the very same double.
+QString bound(double value)
+{
+    return QString::number(value, 'g', 17);
+}
+
+QString colourLine(const char* what, const Rgb& colour)
+{
+    return QStringLiteral("        %1 %2 %3 %4\n")
+        .arg(QLatin1String(what))
+        .arg(colour.red)
+        .arg(colour.green)
+        .arg(colour.blue);
+}
+
+// One CLASS: its name, the expression (none: every point not taken by a class before) and style.
+QString classBlock(const QString& name, const QString& expression, const QString& style)
+{
+    QString block = QStringLiteral("    CLASS\n      NAME %1\n").arg(mapString(name));
+    if (!expression.isEmpty())
+        block += QStringLiteral("      EXPRESSION (%1)\n").arg(expression);
+    return block + QStringLiteral("      STYLE\n") + style + QStringLiteral("      END\n    END\n");
+}
+
+QString filledStyle(const Rgb& colour)
+{
+    return QStringLiteral("        SYMBOL \"point\"\n        SIZE 10\n") + colourLine("COLOR", colour) +
+           colourLine("OUTLINECOLOR", {0, 0, 0});
+}
+
+// The value classes, each holding what ValueClasses::classOf gives it among the values written,
+// then the stand-ins (and any value the table could not hold) in a grey ring, as the preview draws
+// them. The field is named in the brackets of MapServer's expressions, which end only at ']': no
+// field name holds one.
+QString classBlocks(const MapDescription& map)
+{
+    if (map.classField.isEmpty())
+        return classBlock(map.title, {}, filledStyle(ValueClasses::colour(1)));
+    const ValueClasses classes(map.classValues);
+    const QString item = QStringLiteral("[") + map.classField + QStringLiteral("]");
+    QString blocks;
+    for (int k = 0; k < classes.classes(); ++k) {
+        const QString from = QStringLiteral("%1 >= %2").arg(item, bound(classes.lower(k)));
+        const QString to = k + 1 == classes.classes() ? QStringLiteral("%1 <= %2").arg(item, bound(classes.upper(k)))
+                                                      : QStringLiteral("%1 < %2").arg(item, bound(classes.upper(k)));
+        blocks += classBlock(classes.name(k, map.classUnit), from + QStringLiteral(" AND ") + to,
+                             filledStyle(ValueClasses::colour(k)));
+    }
+    return blocks + classBlock(ValueClasses::standInName(), {},
+                               QStringLiteral("        SYMBOL \"ring\"\n        SIZE 10\n        WIDTH 2\n") +
+                                   colourLine("COLOR", ValueClasses::standInColour()));
+}
+
+QString metadataLine(const QString& key, const QString& value)
+{
+    return QStringLiteral("      %1 %2\n").arg(mapString(key), mapString(value));
+}
+
+// GML's names for the fields that are not XML names, and the day field's type.
+QString fieldLines(const MapDescription& map)
+{
+    QString lines;
+    const QHash<QString, QString> aliases = fieldAliases(map.fields);
+    for (const QString& field : map.fields)
+        if (aliases.contains(field))
+            lines += metadataLine(QStringLiteral("gml_%1_alias").arg(field), aliases.value(field));
+    if (!map.dateField.isEmpty())
+        lines += metadataLine(QStringLiteral("gml_%1_type").arg(map.dateField), QStringLiteral("Date"));
+    return lines;
+}
+
+// WMS time on the sampling day: every day of the shape, the latest by default.
+QString timeLines(const MapDescription& map)
+{
+    if (map.dateField.isEmpty() || map.days.isEmpty())
+        return {};
+    return metadataLine(QStringLiteral("wms_timeitem"), map.dateField) +
+           metadataLine(QStringLiteral("wms_timeextent"), map.days.join(QLatin1Char(','))) +
+           metadataLine(QStringLiteral("wms_timedefault"), map.days.last());
+}
+
+} // namespace
+
+QString mapName(const QString& shapeName)
+{
+    return servedLayerName(shapeName) + QStringLiteral("_map");
+}
 
 QByteArray mapFileText(const MapDescription& map)
 {
     QString measures;
     for (const MeasureField& measure : map.measures)
-        measures += QStringLiteral("      %1 %2\n      %3 %4\n")
-                        .arg(mapString(titleKey(measure.field)), mapString(measure.title),
-                             mapString(unitKey(measure.field)), mapString(measure.unit));
+        measures += metadataLine(titleKey(measure.field), measure.title) + metadataLine(unitKey(measure.field), measure.unit);
     const QHash<QString, QString> values = {
         {QStringLiteral("comment"), mapComment(map.name)},
-        {QStringLiteral("name"), mapString(map.name)},
+        {QStringLiteral("mapname"), mapString(mapName(map.name))},
+        {QStringLiteral("layer"), mapString(servedLayerName(map.name))},
+        {QStringLiteral("title"), mapString(map.title.isEmpty() ? map.name : map.title)},
+        {QStringLiteral("abstract"), mapString(map.abstract)},
+        {QStringLiteral("querypage"), mapString(QStringLiteral("FILE=") + map.queryPage)},
+        {QStringLiteral("fields"), fieldLines(map)},
+        {QStringLiteral("time"), timeLines(map)},
+        {QStringLiteral("classes"), classBlocks(map)},
         {QStringLiteral("extent"),
          QStringList{number(map.minX), number(map.minY), number(map.maxX), number(map.maxY)}.join(QLatin1Char(' '))},
         {QStringLiteral("units"), map.units}, // a keyword of our own ("METERS"), no text from the database
@@ -178,20 +292,49 @@ void pointExtent(const PointExtent& points, bool geographic, MapDescription& map
 }
 
 MapDescription describeShapeMap(const QString& name, const Choices& choices, const ShapeLayout& layout,
-                                const PointExtent& points, const CoordinateSystem& system)
+                                const WrittenShape& written, const CoordinateSystem& system)
 {
     MapDescription map;
     map.name = name;
     map.data = name;
     const QDir templates(choices.TemplatesFolder);
-    map.header = pathFromMapFile(choices.ShapeFolder, templates.filePath(name + QStringLiteral("_Header.html")));
-    map.body = pathFromMapFile(choices.ShapeFolder, templates.filePath(name + QStringLiteral("_body.html")));
+    const auto served = [&](const char* suffix) {
+        return pathFromMapFile(choices.ShapeFolder, templates.filePath(name + QLatin1String(suffix)));
+    };
+    map.header = served("_Header.html");
+    map.body = served("_body.html");
+    map.queryPage = served(kQueryPageSuffix);
     map.projection = system.code;
     map.units = system.mapUnits;
-    pointExtent(points, system.geographic, map);
-    const QStringList fields = dbaseFieldNames(layout);
-    for (int j = 1; j <= layout.NumericFieldCount && j <= fields.size(); ++j)
-        map.measures.append({fields.at(j - 1), layout.NumericFields(j), layout.NumericUnits(j)});
+    pointExtent(written.points, system.geographic, map);
+    map.fields = dbaseFieldNames(layout);
+    for (int j = 1; j <= layout.NumericFieldCount && j <= map.fields.size(); ++j)
+        map.measures.append({map.fields.at(j - 1), layout.NumericFields(j), layout.NumericUnits(j)});
+    if (!map.measures.isEmpty()) {
+        map.classField = map.measures.first().field;
+        map.classUnit = map.measures.first().unit;
+        map.classValues = written.classValues;
+    }
+    if (layout.DateFieldCount >= 1)
+        map.dateField = map.fields.value(dateFieldPosition(layout, 1));
+
+    const int shape = static_cast<int>(choices.ShapeNames.toList().indexOf(name)) + 1;
+    if (choices.ShapeKind == kindParameter() && !map.measures.isEmpty()) {
+        const MeasureField& measure = map.measures.first();
+        map.title = measure.unit.isEmpty() ? measure.title : QStringLiteral("%1 [%2]").arg(measure.title, measure.unit);
+        map.abstract = QStringLiteral("The samples of %1 in %2, one point per sample, on the day of the sampling.")
+                           .arg(map.title, choices.SystemName);
+        for (const QDate& day : written.days)
+            map.days << day.toString(Qt::ISODate);
+    } else {
+        const QDate day = shape >= 1 && shape <= choices.Days.count() ? choices.Days(shape) : QDate();
+        map.title = day.isValid() ? QStringLiteral("%1 %2").arg(choices.CampaignTypeName, day.toString(u"dd-MM-yyyy"))
+                                  : choices.CampaignTypeName;
+        map.abstract = QStringLiteral("The samples of the campaign %1 in %2, one point per sampling place.")
+                           .arg(map.title, choices.SystemName);
+    }
+    if (map.title.trimmed().isEmpty())
+        map.title = name;
     return map;
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/output/ValueClasses.h"
+
 #include <QByteArray>
 #include <QList>
 #include <QString>
@@ -10,6 +12,7 @@ namespace cartolin {
 struct Choices;
 struct ShapeLayout;
 struct PointExtent;
+struct WrittenShape;
 struct CoordinateSystem;
 
 // A numeric attribute as a map reader shows it: the field, what it measures and in which unit.
@@ -21,18 +24,29 @@ struct MeasureField {
 
 // What a MapServer map file of one shape says.
 struct MapDescription {
-    QString name;                                  // the map's and the layer's name: the shape's name
+    QString name;                                  // the shape's name; the layer is served as servedLayerName(name)
+    QString title;                                 // what the layer shows, e.g. "Temperatura da água [ºC]"
+    QString abstract;                              // a sentence about it
     QString data;                                  // the shapefile without ".shp", as the map file names it
     QString header;                                // the header template, as the map file names it
     QString body;                                  // the body template, as the map file names it
+    QString queryPage;                             // the UTF-8 page of both that answers queries in HTML
     double minX = 0, minY = 0, maxX = 0, maxY = 0; // the map's extent
     QString projection;                            // authority code, e.g. "EPSG:20790"; empty: unknown
     QString units;                                 // "DD", "METERS" or "FEET"
     QList<MeasureField> measures;
+    QStringList fields; // every field of the table, for the names GML gives them
+    QString dateField;  // the field of the sampling day; empty when none
+    QStringList days;   // the distinct sampling days ("2024-02-17"), oldest first: served as WMS time
+    QString classField; // the field the points are coloured by; empty: one class for every point
+    QString classUnit;
+    ValueRange classValues;
 };
 
 // The text of the map file (UTF-8); every value in it is written by mapString(), so MapServer reads
-// back the very text of names, titles and units.
+// back the very text of names, titles and units. The points are coloured in the ValueClasses of
+// classValues, the stand-ins grey apart; queries in HTML are answered in UTF-8 with the charset
+// said; GML and GeoJSON name each field by an XML name.
 QByteArray mapFileText(const MapDescription& map);
 
 // How a map file in mapFolder names file: relative to the map file when both lie under one root
@@ -46,7 +60,10 @@ void pointExtent(const PointExtent& points, bool geographic, MapDescription& map
 // The description of shape `name`, whose map file goes beside its shapefile in choices.ShapeFolder
 // and names its templates in choices.TemplatesFolder.
 MapDescription describeShapeMap(const QString& name, const Choices& choices, const ShapeLayout& layout,
-                                const PointExtent& points, const CoordinateSystem& system);
+                                const WrittenShape& written, const CoordinateSystem& system);
+
+// The name of the map itself, distinct from its layer's.
+QString mapName(const QString& shapeName);
 
 // The key, in the layer's METADATA, of a measured field's unit and title; the map preview reads them.
 QString unitKey(const QString& field);

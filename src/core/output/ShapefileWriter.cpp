@@ -176,7 +176,7 @@ class ShapefileWriter::Files {
         ui_.breathe();
         const int i = ++written_;
 
-        extent_.add(record.x, record.y);
+        summary_.points.add(record.x, record.y);
         if (!points_.write(record.x, record.y) || io_.failed())
             throw Error(QStringLiteral("Could not write point %1 to the file '%2': %3")
                             .arg(i)
@@ -194,6 +194,9 @@ class ShapefileWriter::Files {
                                                       lacking_);
         for (const QDate& date : record.dates)
             writeDate(date, bytes + layout.Fields[position++].offset);
+        noteClassValue(record, bytes);
+        if (!record.dates.isEmpty() && record.dates.first().isValid())
+            summary_.days.insert(record.dates.first());
         std::memcpy(bytes + layout.Fields[position].offset, systemBytes_.constData(), kTextWidth);
 
         if (!DBFWriteTuple(dbf_.get(), i - 1, bytes) || io_.failed())
@@ -205,16 +208,29 @@ class ShapefileWriter::Files {
 
     void finish()
     {
-        const bool pointsClosed = points_.close(extent_);
+        const bool pointsClosed = points_.close(summary_.points);
         dbf_.reset();
         if (!pointsClosed || io_.failed())
             throw Error(QStringLiteral("Could not write the file '%1': %2").arg(failedFile(), io_.failure()));
         warnAboutLosses();
     }
 
-    const PointExtent& extent() const { return extent_; }
+    const WrittenShape& written() const { return summary_; }
 
   private:
+    // The class field's value as the table holds it (rounded to its decimals; a number too wide
+    // reads as none), so that the map file's classes are those a reader of the table finds.
+    void noteClassValue(const ShapeRecord& record, const char* bytes)
+    {
+        if (record.numbers.isEmpty() || isStandIn(record.x) || isStandIn(record.y))
+            return;
+        const DbaseField& field = layout_.Fields.first();
+        bool number = false;
+        const double value = QByteArray(bytes + field.offset, field.width).trimmed().toDouble(&number);
+        if (number && !isStandIn(value))
+            summary_.classValues.add(value);
+    }
+
     void showProgress(int i)
     {
         ui_.setProgressValue(FrontEnd::Bar::Writing, static_cast<float>(i / 10));
@@ -266,7 +282,7 @@ class ShapefileWriter::Files {
     std::vector<char> record_;
     std::vector<TextFieldCache> texts_;
     QByteArray systemBytes_;
-    PointExtent extent_;
+    WrittenShape summary_;
     int written_ = 0;
     int lacking_ = 0;
     int tooWide_ = 0;
@@ -295,7 +311,12 @@ void ShapefileWriter::finish()
 
 const PointExtent& ShapefileWriter::extent() const
 {
-    return files_->extent();
+    return files_->written().points;
+}
+
+const WrittenShape& ShapefileWriter::written() const
+{
+    return files_->written();
 }
 
 } // namespace cartolin

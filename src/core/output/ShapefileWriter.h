@@ -1,7 +1,7 @@
 #pragma once
 
 #include "core/gathering/RecordSink.h"
-#include "core/output/PointExtent.h"
+#include "core/output/WrittenShape.h"
 
 #include <QString>
 #include <memory>
@@ -35,6 +35,8 @@ class ShapefileWriter : public RecordSink {
     void finish();
 
     const PointExtent& extent() const;
+    // The extent, the class field's values and the days of the records written so far.
+    const WrittenShape& written() const;
 
   private:
     class Files;

@@ -140,7 +140,7 @@ void CreateShapeFile(int i, const Choices& choices, const ShapeLayout& layout, F
     readRecords(shapefile);
     ui.setStatusText(1, QStringLiteral("(%1/%2) Creating shapefile...").arg(i).arg(choices.ShapeCount));
     shapefile.finish();
-    for (const CompanionFile& companion : shapeCompanions(name, choices, layout, shapefile.extent())) {
+    for (const CompanionFile& companion : shapeCompanions(name, choices, layout, shapefile.written())) {
         if (companion.bytes.isEmpty())
             output.retire(choices.ShapeFolder, name, companion.extension);
         else

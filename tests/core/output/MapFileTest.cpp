@@ -5,6 +5,7 @@
 #include "core/output/MapFile.h"
 #include "core/output/PointExtent.h"
 #include "core/output/ShapefileWriter.h"
+#include "core/output/WrittenShape.h"
 
 #include "MapServerProbe.h"
 
@@ -130,9 +131,9 @@ TEST(MapFile, AShapeDescribesItsOwnFieldsUnitsAndTemplates)
     const test::TestShape table =
         test::parameterTable(QStringLiteral("pH"), QStringLiteral("Potencial"), QStringLiteral("Sorensen"),
                              {{{7.1, 1, 2}, {}, QDate(2024, 1, 1), 150000, 400000}});
-    PointExtent points;
-    points.add(150000, 400000);
-    const MapDescription map = describeShapeMap(QStringLiteral("pH"), choices, table.layout, points,
+    WrittenShape written;
+    written.points.add(150000, 400000);
+    const MapDescription map = describeShapeMap(QStringLiteral("pH"), choices, table.layout, written,
                                                 lookUpCoordinateSystem(QStringLiteral("EPSG:20790")));
     EXPECT_EQ(map.data, QStringLiteral("pH"));
     EXPECT_EQ(map.header, QStringLiteral("../t/pH_Header.html"));
