@@ -6,6 +6,7 @@
 #include "TestHelpers.h"
 
 #include "core/output/MapFile.h"
+#include "core/output/MapNames.h"
 #include "core/strings/Windows1252.h"
 
 #include <QDir>
@@ -116,28 +117,35 @@ TEST(HostileText, MapServerReadsEveryNameTitleAndUnitBackAsTheDatabaseHoldsIt)
 
         const test::ToolOutcome drawn = mapserver.draw(mapPath, dir.filePath(QStringLiteral("map.png")));
         EXPECT_EQ(drawn.exitCode, 0) << drawn.err.constData();
+        // The layer is served under a plain name; the map and the layer carry the parameter's
+        // name and unit as their title (line ends as XML reads them).
+        const QString layer = servedLayerName(shape);
+        const QString title = parameter.name + QStringLiteral(" [") + parameter.unit + QStringLiteral("]");
+        QString titleRead = title;
+        titleRead.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
         const QList<std::pair<QString, QString>> layers = mapserver.wmsLayers(mapPath);
         ASSERT_EQ(layers.size(), 2) << "the map and its one layer";
-        for (const auto& [name, title] : layers) {
-            EXPECT_EQ(name.toStdString(), shape.toStdString());
-            EXPECT_EQ(title.toStdString(), shape.toStdString());
-        }
+        EXPECT_EQ(layers[0].first.toStdString(), mapName(shape).toStdString());
+        EXPECT_EQ(layers[1].first.toStdString(), layer.toStdString());
+        for (const auto& [name, shown] : layers)
+            EXPECT_EQ(shown.toStdString(), titleRead.toStdString());
 
-        // Our own templates: the header is sent as it stands, none of the text in it taken for a
-        // tag, and a row for every record of our data.
+        // Our own templates, through the query page: the header is sent as it stands in UTF-8,
+        // none of the text in it taken for a tag, and a row for every record of our data.
         const QString extent = test::mapFileExtent(mapPath);
-        const test::ToolOutcome answer = mapserver.query(mapPath, shape, extent);
+        const test::ToolOutcome answer = mapserver.query(mapPath, layer, extent);
         ASSERT_EQ(answer.exitCode, 0) << answer.err.constData();
         const QByteArray header = readFile(QDir(templates).filePath(shape + QStringLiteral("_Header.html")));
-        EXPECT_TRUE(answer.out.contains(header.mid(header.indexOf('\n') + 1))) << answer.out.constData();
+        EXPECT_TRUE(answer.out.contains(decodeWindows1252(header.mid(header.indexOf('\n') + 1)).toUtf8()))
+            << answer.out.constData();
         EXPECT_EQ(answer.out.count("<tr>\r\n"), records) << answer.out.constData();
 
         const QStringList keys{titleKey(fields[0]), unitKey(fields[0]), titleKey(fields[1]), unitKey(fields[1]),
                                QStringLiteral("ows_title")};
-        const QStringList expected{parameter.name, parameter.unit, QStringLiteral("Prof."), QStringLiteral("m"), shape};
+        const QStringList expected{parameter.name, parameter.unit, QStringLiteral("Prof."), QStringLiteral("m"), title};
         QByteArray page;
         const QHash<QString, QString> metadata = mapserver.layerMetadata(
-            mapPath, shape, extent, QDir(templates).filePath(shape + QStringLiteral("_Header.html")), keys, &page);
+            mapPath, layer, extent, QDir(templates).filePath(shape + QStringLiteral("_Header.html")), keys, &page);
         for (qsizetype k = 0; k < keys.size(); ++k)
             EXPECT_EQ(metadata.value(keys[k], QStringLiteral("(missing)")).toStdString(), expected[k].toStdString())
                 << keys[k].toStdString() << "\n"

@@ -70,8 +70,8 @@ QList<Sample> readSamples(const QString& stem)
     return samples;
 }
 
-// Renames the sample's parameters OD and NH4 to identifiers no XML tag or URL word can carry,
-// and gives them names and units with letters outside ASCII.
+// Renames the sample's parameters OD, NH4 and Sal to identifiers no XML tag or URL word can carry
+// (one with a letter outside ASCII), and gives them names and units with such letters.
 void makeNamesAwkward(const QString& database)
 {
     const QString connection = QStringLiteral("awkward");
@@ -88,12 +88,13 @@ void makeNamesAwkward(const QString& database)
         };
         for (const auto& [from, to, name, unit] :
              {std::tuple{"OD", "OD%", "Oxigénio dissolvido (saturação)", "%"},
-              std::tuple{"NH4", "NH4+", "Azoto amoniacal ‰ µ", "µg/l ç"}}) {
+              std::tuple{"NH4", "NH4+", "Azoto amoniacal ‰ µ", "µg/l ç"},
+              std::tuple{"Sal", "Sal‰", "Salinidade", "‰"}}) {
             exec(QStringLiteral("UPDATE Parametros SET Nome = ?, Unidades = ? WHERE Parametro_ID = ?"),
-                 {QString::fromUtf8(name), QString::fromUtf8(unit), QString::fromLatin1(from)});
+                 {QString::fromUtf8(name), QString::fromUtf8(unit), QString::fromUtf8(from)});
             for (const char* table : {"Parametros", "Params_Promotores", "Analises"})
                 exec(QStringLiteral("UPDATE %1 SET Parametro_ID = ? WHERE Parametro_ID = ?").arg(QLatin1String(table)),
-                     {QString::fromLatin1(to), QString::fromLatin1(from)});
+                     {QString::fromUtf8(to), QString::fromUtf8(from)});
         }
     }
     QSqlDatabase::removeDatabase(connection);

@@ -123,7 +123,10 @@ QHash<QString, QString> MapServerProbe::layerMetadata(const QString& mapPath, co
     if (!file.open(QIODevice::WriteOnly) || file.write(probe) != probe.size())
         return {};
     file.close();
-    const ToolOutcome answer = query(mapPath, layer, extent);
+    // Asked for another format than text/html, which the map's query page answers, mapserv
+    // answers through the layer's own HEADER and TEMPLATE.
+    const ToolOutcome answer = serve(QStringLiteral("map=%1&mode=nquery&qlayer=%2&mapext=%3&qformat=text/plain")
+                                         .arg(encoded(mapPath), encoded(layer), encoded(extent)));
     if (page)
         *page = answer.out;
     QHash<QString, QString> values;

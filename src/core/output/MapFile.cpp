@@ -7,6 +7,7 @@
 #include "core/output/MapfileText.h"
 #include "core/output/PointExtent.h"
 #include "core/output/WrittenShape.h"
+#include "core/strings/Windows1252.h"
 #include "core/basics/ShapeKinds.h"
 #include "core/wizard/Choices.h"
 
@@ -140,6 +141,16 @@ END
 
 namespace {
 
+// Text that names a field of the table as MapServer finds it there: the table's own bytes
+// (Windows-1252), which MapServer compares with the text of the map file as they are; the rest of
+// such text is ASCII, the same in both.
+QByteArray itemText(const QString& text)
+{
+    QByteArray bytes;
+    appendWindows1252(text, bytes);
+    return bytes;
+}
+
 // A bound of a class as MapServer's expressions read it back: the very same double.
 QString bound(double value)
 {
@@ -156,12 +167,12 @@ QString colourLine(const char* what, const Rgb& colour)
 }
 
 // One CLASS: its name, the expression (none: every point not taken by a class before) and style.
-QString classBlock(const QString& name, const QString& expression, const QString& style)
+QByteArray classBlock(const QString& name, const QByteArray& expression, const QString& style)
 {
-    QString block = QStringLiteral("    CLASS\n      NAME %1\n").arg(mapString(name));
+    QByteArray block = QStringLiteral("    CLASS\n      NAME %1\n").arg(mapString(name)).toUtf8();
     if (!expression.isEmpty())
-        block += QStringLiteral("      EXPRESSION (%1)\n").arg(expression);
-    return block + QStringLiteral("      STYLE\n") + style + QStringLiteral("      END\n    END\n");
+        block += "      EXPRESSION (" + expression + ")\n";
+    return block + "      STYLE\n" + style.toUtf8() + "      END\n    END\n";
 }
 
 QString filledStyle(const Rgb& colour)
@@ -174,19 +185,17 @@ QString filledStyle(const Rgb& colour)
 // then the stand-ins (and any value the table could not hold) in a grey ring, as the preview draws
 // them. The field is named in the brackets of MapServer's expressions, which end only at ']': no
 // field name holds one.
-QString classBlocks(const MapDescription& map)
+QByteArray classBlocks(const MapDescription& map)
 {
     if (map.classField.isEmpty())
         return classBlock(map.title, {}, filledStyle(ValueClasses::colour(1)));
     const ValueClasses classes(map.classValues);
-    const QString item = QStringLiteral("[") + map.classField + QStringLiteral("]");
-    QString blocks;
+    const QByteArray item = "[" + itemText(map.classField) + "]";
+    QByteArray blocks;
     for (int k = 0; k < classes.classes(); ++k) {
-        const QString from = QStringLiteral("%1 >= %2").arg(item, bound(classes.lower(k)));
-        const QString to = k + 1 == classes.classes() ? QStringLiteral("%1 <= %2").arg(item, bound(classes.upper(k)))
-                                                      : QStringLiteral("%1 < %2").arg(item, bound(classes.upper(k)));
-        blocks += classBlock(classes.name(k, map.classUnit), from + QStringLiteral(" AND ") + to,
-                             filledStyle(ValueClasses::colour(k)));
+        const QByteArray from = item + " >= " + bound(classes.lower(k)).toLatin1();
+        const QByteArray to = item + (k + 1 == classes.classes() ? " <= " : " < ") + bound(classes.upper(k)).toLatin1();
+        blocks += classBlock(classes.name(k, map.classUnit), from + " AND " + to, filledStyle(ValueClasses::colour(k)));
     }
     return blocks + classBlock(ValueClasses::standInName(), {},
                                QStringLiteral("        SYMBOL \"ring\"\n        SIZE 10\n        WIDTH 2\n") +
@@ -198,27 +207,33 @@ QString metadataLine(const QString& key, const QString& value)
     return QStringLiteral("      %1 %2\n").arg(mapString(key), mapString(value));
 }
 
-// GML's names for the fields that are not XML names, and the day field's type.
-QString fieldLines(const MapDescription& map)
+// A metadata line whose key and value are ASCII around a field's name.
+QByteArray itemMetadataLine(const QString& key, const QString& value)
 {
-    QString lines;
+    return "      " + itemText(mapString(key)) + " " + itemText(mapString(value)) + "\n";
+}
+
+// GML's names for the fields that are not XML names, and the day field's type.
+QByteArray fieldLines(const MapDescription& map)
+{
+    QByteArray lines;
     const QHash<QString, QString> aliases = fieldAliases(map.fields);
     for (const QString& field : map.fields)
         if (aliases.contains(field))
-            lines += metadataLine(QStringLiteral("gml_%1_alias").arg(field), aliases.value(field));
+            lines += itemMetadataLine(QStringLiteral("gml_%1_alias").arg(field), aliases.value(field));
     if (!map.dateField.isEmpty())
-        lines += metadataLine(QStringLiteral("gml_%1_type").arg(map.dateField), QStringLiteral("Date"));
+        lines += itemMetadataLine(QStringLiteral("gml_%1_type").arg(map.dateField), QStringLiteral("Date"));
     return lines;
 }
 
 // WMS time on the sampling day: every day of the shape, the latest by default.
-QString timeLines(const MapDescription& map)
+QByteArray timeLines(const MapDescription& map)
 {
     if (map.dateField.isEmpty() || map.days.isEmpty())
         return {};
-    return metadataLine(QStringLiteral("wms_timeitem"), map.dateField) +
-           metadataLine(QStringLiteral("wms_timeextent"), map.days.join(QLatin1Char(','))) +
-           metadataLine(QStringLiteral("wms_timedefault"), map.days.last());
+    return itemMetadataLine(QStringLiteral("wms_timeitem"), map.dateField) +
+           metadataLine(QStringLiteral("wms_timeextent"), map.days.join(QLatin1Char(','))).toUtf8() +
+           metadataLine(QStringLiteral("wms_timedefault"), map.days.last()).toUtf8();
 }
 
 } // namespace
@@ -233,6 +248,7 @@ QByteArray mapFileText(const MapDescription& map)
     QString measures;
     for (const MeasureField& measure : map.measures)
         measures += metadataLine(titleKey(measure.field), measure.title) + metadataLine(unitKey(measure.field), measure.unit);
+    // Every value is UTF-8 but the names of the table's fields, which are the table's own bytes.
     const QHash<QString, QString> values = {
         {QStringLiteral("comment"), mapComment(map.name)},
         {QStringLiteral("mapname"), mapString(mapName(map.name))},
@@ -240,9 +256,6 @@ QByteArray mapFileText(const MapDescription& map)
         {QStringLiteral("title"), mapString(map.title.isEmpty() ? map.name : map.title)},
         {QStringLiteral("abstract"), mapString(map.abstract)},
         {QStringLiteral("querypage"), mapString(QStringLiteral("FILE=") + map.queryPage)},
-        {QStringLiteral("fields"), fieldLines(map)},
-        {QStringLiteral("time"), timeLines(map)},
-        {QStringLiteral("classes"), classBlocks(map)},
         {QStringLiteral("extent"),
          QStringList{number(map.minX), number(map.minY), number(map.maxX), number(map.maxY)}.join(QLatin1Char(' '))},
         {QStringLiteral("units"), map.units}, // a keyword of our own ("METERS"), no text from the database
@@ -260,14 +273,21 @@ QByteArray mapFileText(const MapDescription& map)
     // One pass over the layout, so a value that looks like a placeholder stays as it is.
     static const QRegularExpression placeholder(QStringLiteral("\\{([a-z]+)\\}"));
     const QString layout = QString::fromUtf8(kMapLayout);
-    QString text;
+    const QHash<QString, QByteArray> items = {
+        {QStringLiteral("fields"), fieldLines(map)},
+        {QStringLiteral("time"), timeLines(map)},
+        {QStringLiteral("classes"), classBlocks(map)},
+    };
+    QByteArray text;
     qsizetype done = 0;
     for (const QRegularExpressionMatch& match : placeholder.globalMatch(layout)) {
-        text += layout.mid(done, match.capturedStart() - done) + values.value(match.captured(1));
+        text += layout.mid(done, match.capturedStart() - done).toUtf8();
+        text += items.contains(match.captured(1)) ? items.value(match.captured(1))
+                                                  : values.value(match.captured(1)).toUtf8();
         done = match.capturedEnd();
     }
-    text += layout.mid(done);
-    return text.toUtf8();
+    text += layout.mid(done).toUtf8();
+    return text;
 }
 
 QString pathFromMapFile(const QString& mapFolder, const QString& file)

@@ -181,13 +181,13 @@ TEST(HtmlTemplates, WrittenIntoTheTemplatesFolderAndReplacedByALaterRun)
         output.commit();
     };
     writeTemplates();
-    EXPECT_EQ(filesIn(folder.path()), QStringList({"ph_Header.html", "ph_body.html"}));
+    EXPECT_EQ(filesIn(folder.path()), QStringList({"ph_Header.html", "ph_body.html", "ph_query.html"}));
     EXPECT_EQ(readAll(QDir(folder.path()).filePath("ph_Header.html")), headerTemplate(choices, table.layout));
     EXPECT_EQ(readAll(QDir(folder.path()).filePath("ph_body.html")), bodyTemplate(choices, table.layout));
 
     choices.Promoters = {QStringLiteral("TARVOSEL")};
     writeTemplates();
-    EXPECT_EQ(filesIn(folder.path()), QStringList({"ph_Header.html", "ph_body.html"}));
+    EXPECT_EQ(filesIn(folder.path()), QStringList({"ph_Header.html", "ph_body.html", "ph_query.html"}));
     const QByteArray body = readAll(QDir(folder.path()).filePath("ph_body.html"));
     EXPECT_EQ(body, bodyTemplate(choices, table.layout));
     EXPECT_TRUE(body.contains("[LABORATORI]"));

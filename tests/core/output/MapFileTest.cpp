@@ -2,7 +2,9 @@
 #include "OutputFixtures.h"
 
 #include "core/output/CoordinateSystems.h"
+#include "core/output/HtmlTemplates.h"
 #include "core/output/MapFile.h"
+#include "core/output/MapNames.h"
 #include "core/output/PointExtent.h"
 #include "core/output/ShapefileWriter.h"
 #include "core/output/WrittenShape.h"
@@ -47,13 +49,17 @@ TEST(MapFile, NamesEveryPartOfTheShapeAndReplacesOnlyItsOwnPlaceholders)
     const QString text = QString::fromUtf8(mapFileText(map));
 
     EXPECT_TRUE(text.startsWith(QStringLiteral("# The points of shape \"{units} \\\"x\\\"\"")));
-    EXPECT_EQ(lineAfter(text, QStringLiteral("  NAME")), QStringLiteral("  NAME \"{units} \\\"x\\\"\""));
+    // The map and its layer have plain names of their own; the shape's text is their title.
+    const QString layer = servedLayerName(map.name);
+    EXPECT_EQ(lineAfter(text, QStringLiteral("  NAME")), QStringLiteral("  NAME \"%1_map\"").arg(layer));
+    EXPECT_TRUE(text.contains(QStringLiteral("    NAME \"%1\"\n").arg(layer)));
+    EXPECT_EQ(text.count(QStringLiteral("      \"ows_title\" \"{units} \\\"x\\\"\"\n")), 2);
     EXPECT_EQ(lineAfter(text, QStringLiteral("  EXTENT")),
               QStringLiteral("  EXTENT 1.500000 -2.000000 3.000000 4.250000"));
     EXPECT_EQ(lineAfter(text, QStringLiteral("  UNITS")), QStringLiteral("  UNITS METERS"));
     EXPECT_EQ(text.count(QStringLiteral("\"init=epsg:20790\"")), 2); // the map's and the layer's
     EXPECT_EQ(lineAfter(text, QStringLiteral("      \"ows_srs\"")),
-              QStringLiteral("      \"ows_srs\" \"EPSG:20790 EPSG:4326 EPSG:3857\""));
+              QStringLiteral("      \"ows_srs\" \"EPSG:20790 EPSG:3763 EPSG:4258 EPSG:4326 EPSG:3857\""));
     for (const QString& line :
          {QStringLiteral("    TYPE POINT"), QStringLiteral("    DATA \"{units} \\\"x\\\"\""),
           QStringLiteral("    ENCODING \"CP1252\""), QStringLiteral("    HEADER \"../Templates/T_Header.html\""),
@@ -64,23 +70,24 @@ TEST(MapFile, NamesEveryPartOfTheShapeAndReplacesOnlyItsOwnPlaceholders)
         EXPECT_TRUE(text.contains(line + QLatin1Char('\n'))) << line.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("{measures}")));
     // Every block is closed.
-    const QStringList blocks = {QStringLiteral("MAP"),    QStringLiteral("WEB"),       QStringLiteral("METADATA"),
-                                QStringLiteral("SYMBOL"), QStringLiteral("LAYER"),     QStringLiteral("CLASS"),
-                                QStringLiteral("STYLE"),  QStringLiteral("PROJECTION")};
+    const QStringList blocks = {QStringLiteral("MAP"),       QStringLiteral("WEB"),    QStringLiteral("METADATA"),
+                                QStringLiteral("SYMBOL"),    QStringLiteral("LAYER"),  QStringLiteral("CLASS"),
+                                QStringLiteral("STYLE"),     QStringLiteral("PROJECTION"),
+                                QStringLiteral("OUTPUTFORMAT")};
     qsizetype opened = 0;
     qsizetype closed = 0;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
         opened += blocks.contains(line.trimmed()) ? 1 : 0;
         closed += line.trimmed() == QLatin1String("END") ? 1 : 0;
     }
-    EXPECT_EQ(opened, 10);
+    EXPECT_EQ(opened, 13);
     EXPECT_EQ(closed, opened);
 
     // Another authority is named as it is, and only EPSG codes are offered to WMS clients.
     map.projection = QStringLiteral("ESRI:102164");
     const QString esri = QString::fromUtf8(mapFileText(map));
     EXPECT_TRUE(esri.contains(QStringLiteral("    \"ESRI:102164\"\n")));
-    EXPECT_TRUE(esri.contains(QStringLiteral("\"ows_srs\" \"EPSG:4326 EPSG:3857\"")));
+    EXPECT_TRUE(esri.contains(QStringLiteral("\"ows_srs\" \"EPSG:20790 EPSG:3763 EPSG:4258 EPSG:4326 EPSG:3857\"")));
 }
 
 TEST(MapFile, PathsAreRelativeToTheMapFileWhereverTheyCanBe)
@@ -133,11 +140,23 @@ TEST(MapFile, AShapeDescribesItsOwnFieldsUnitsAndTemplates)
                              {{{7.1, 1, 2}, {}, QDate(2024, 1, 1), 150000, 400000}});
     WrittenShape written;
     written.points.add(150000, 400000);
+    written.classValues.add(7.1);
+    written.days.insert(QDate(2024, 1, 1));
+    written.days.insert(QDate(2023, 12, 31));
+    choices.SystemName = QStringLiteral("Ria de São Brás");
     const MapDescription map = describeShapeMap(QStringLiteral("pH"), choices, table.layout, written,
                                                 lookUpCoordinateSystem(QStringLiteral("EPSG:20790")));
     EXPECT_EQ(map.data, QStringLiteral("pH"));
     EXPECT_EQ(map.header, QStringLiteral("../t/pH_Header.html"));
     EXPECT_EQ(map.body, QStringLiteral("../t/pH_body.html"));
+    EXPECT_EQ(map.queryPage, QStringLiteral("../t/pH_query.html"));
+    EXPECT_EQ(map.title, QStringLiteral("Potencial [Sorensen]"));
+    EXPECT_TRUE(map.abstract.contains(QStringLiteral("Ria de São Brás")));
+    EXPECT_EQ(map.classField, QStringLiteral("PH"));
+    EXPECT_EQ(map.classUnit, QStringLiteral("Sorensen"));
+    EXPECT_EQ(map.classValues.minimum, 7.1);
+    EXPECT_EQ(map.dateField, QStringLiteral("DATA"));
+    EXPECT_EQ(map.days, QStringList({QStringLiteral("2023-12-31"), QStringLiteral("2024-01-01")}));
     ASSERT_EQ(map.measures.size(), 3);
     EXPECT_EQ(map.measures[0].field, QStringLiteral("PH"));
     EXPECT_EQ(map.measures[0].title, QStringLiteral("Potencial"));
@@ -227,6 +246,17 @@ TEST(MapFile, MapServerReadsEveryHostileValueBackAsItsOwnText)
         const QString field = possibleFieldName(text) ? text : QStringLiteral("F");
         map.measures = {{field, text, QStringLiteral("«") + text + QStringLiteral("»")},
                         {QStringLiteral("NEXT"), QStringLiteral("after"), QStringLiteral("m")}};
+        // The text also names a field for GML, the day field and a class's unit.
+        map.fields = {field, QStringLiteral("ID")};
+        map.dateField = field;
+        map.days = {QStringLiteral("2024-01-01")};
+        map.classField = QStringLiteral("ID");
+        map.classUnit = text;
+        map.classValues.add(7);
+        map.queryPage = QStringLiteral("page.html");
+        ASSERT_TRUE(writeBytes(dir.filePath(map.queryPage),
+                               queryPage(servedLayerName(text), "<!-- MapServer Template -->\n",
+                                         "<!-- MapServer Template -->\nrow [ID]\n")));
         ASSERT_TRUE(writeBytes(mapPath, mapFileText(map)));
 
         const test::ToolOutcome drawn = mapserver.draw(mapPath, dir.filePath(QStringLiteral("map.png")));
@@ -239,10 +269,15 @@ TEST(MapFile, MapServerReadsEveryHostileValueBackAsItsOwnText)
         QString lineEnds = text; // as XML reads them
         lineEnds.replace(QStringLiteral("\r\n"), QStringLiteral("\n")).replace(QLatin1Char('\r'), QLatin1Char('\n'));
         ASSERT_EQ(layers.size(), 2) << "the map and its one layer";
-        for (const auto& [name, title] : layers) {
-            EXPECT_EQ(name.toStdString(), lineEnds.toStdString());
+        EXPECT_EQ(layers[0].first.toStdString(), mapName(text).toStdString());
+        EXPECT_EQ(layers[1].first.toStdString(), servedLayerName(text).toStdString());
+        for (const auto& [name, title] : layers)
             EXPECT_EQ(title.toStdString(), lineEnds.toStdString());
-        }
+        // The query page answers in text/html.
+        const test::ToolOutcome rows =
+            mapserver.query(mapPath, servedLayerName(text), QStringLiteral("-1 -1 1 1"));
+        EXPECT_TRUE(rows.out.startsWith("Content-Type: text/html; charset=UTF-8")) << rows.out.constData();
+        EXPECT_EQ(rows.out.count("row 7\n"), 1) << rows.out.constData();
 
         QByteArray page;
         const QStringList keys{titleKey(field),
@@ -252,7 +287,8 @@ TEST(MapFile, MapServerReadsEveryHostileValueBackAsItsOwnText)
                                QStringLiteral("ows_title"),
                                QStringLiteral("wms_include_items")};
         const QHash<QString, QString> metadata = mapserver.layerMetadata(
-            mapPath, text, QStringLiteral("-1 -1 1 1"), dir.filePath(QStringLiteral("header.html")), keys, &page);
+            mapPath, servedLayerName(text), QStringLiteral("-1 -1 1 1"), dir.filePath(QStringLiteral("header.html")),
+            keys, &page);
         const QStringList expected{text,
                                    QStringLiteral("«") + text + QStringLiteral("»"),
                                    QStringLiteral("after"),
@@ -276,6 +312,7 @@ TEST(MapFile, AnUnknownProjectionIsSaidAndTheMapStillServes)
     map.data = QStringLiteral("pts");
     map.header = QStringLiteral("header.html");
     map.body = QStringLiteral("body.html");
+    map.queryPage = QStringLiteral("page.html");
     map.units = QStringLiteral("DD");
     map.minX = map.minY = -1;
     map.maxX = map.maxY = 1;
@@ -293,6 +330,9 @@ TEST(MapFile, AnUnknownProjectionIsSaidAndTheMapStillServes)
     ASSERT_TRUE(writeOnePoint(dir.filePath(QStringLiteral("pts"))));
     ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("header.html")), "<!-- MapServer Template -->\n"));
     ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("body.html")), "<!-- MapServer Template -->\nrow [ID]\n"));
+    ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("page.html")),
+                           queryPage(QStringLiteral("pts"), "<!-- MapServer Template -->\n",
+                                     "<!-- MapServer Template -->\nrow [ID]\n")));
     const QString mapPath = dir.filePath(QStringLiteral("pts.map"));
     ASSERT_TRUE(writeBytes(mapPath, text.toUtf8()));
     const test::MapServerProbe mapserver(dir.path());

@@ -206,10 +206,10 @@ TEST_F(ShapefileWriterTest, ParameterShapeHasItsTenFieldsAndEveryValue)
 
     EXPECT_EQ(readAll(shapePath(QStringLiteral("Shape"), ".cpg")).trimmed(), QByteArray("1252"));
     EXPECT_TRUE(ui.warnings.isEmpty());
-    // Exactly the shape's files and its two templates, nothing temporary left over.
+    // Exactly the shape's files, its two templates and its query page, nothing temporary left over.
     EXPECT_EQ(filesIn(shapes.path()),
               QStringList({"Shape.cpg", "Shape.dbf", "Shape.map", "Shape.prj", "Shape.shp", "Shape.shx"}));
-    EXPECT_EQ(filesIn(templates.path()), QStringList({"Shape_Header.html", "Shape_body.html"}));
+    EXPECT_EQ(filesIn(templates.path()), QStringList({"Shape_Header.html", "Shape_body.html", "Shape_query.html"}));
 }
 
 TEST_F(ShapefileWriterTest, CampaignShapeWritesEachValueInItsOwnFieldEvenWhenNamesClash)

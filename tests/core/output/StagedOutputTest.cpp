@@ -22,7 +22,7 @@ using namespace cartolin::test;
 namespace {
 
 const QStringList kShapeSuffixes{".shp", ".shx", ".dbf", ".cpg", ".prj", ".map"};
-const QStringList kTemplateSuffixes{"_Header.html", "_body.html"};
+const QStringList kTemplateSuffixes{"_Header.html", "_body.html", "_query.html"};
 
 void writeText(const QString& path, const QByteArray& bytes)
 {
@@ -81,7 +81,8 @@ TEST_F(StagedOutputTest, ANameAsLongAsAFileNameMayBeIsWritten)
     writeShape(name);
     EXPECT_EQ(filesIn(shapes.path()).size(), kShapeSuffixes.size());
     EXPECT_EQ(filesIn(templates.path()),
-              QStringList({name + QStringLiteral("_Header.html"), name + QStringLiteral("_body.html")}));
+              QStringList({name + QStringLiteral("_Header.html"), name + QStringLiteral("_body.html"),
+                           name + QStringLiteral("_query.html")}));
 }
 
 TEST_F(StagedOutputTest, LeftoversOfTheShapeGoAndNothingElseIsTouched)
@@ -110,7 +111,8 @@ TEST_F(StagedOutputTest, LeftoversOfTheShapeGoAndNothingElseIsTouched)
     QStringList inShapes = filesIn(shapes.path());
     inShapes.sort();
     EXPECT_EQ(inShapes, expected);
-    QStringList expectedTemplates = templateOthers + QStringList{"PO4_Header.html", "PO4_body.html"};
+    QStringList expectedTemplates =
+        templateOthers + QStringList{"PO4_Header.html", "PO4_body.html", "PO4_query.html"};
     expectedTemplates.sort();
     QStringList inTemplates = filesIn(templates.path());
     inTemplates.sort();
@@ -184,7 +186,7 @@ TEST_F(StagedOutputTest, FinalNamesNeverHoldAMixedSetWhileReplacedOrPutBack)
     EXPECT_EQ(replayRenames(recording.steps), QString(2 * parts, QLatin1Char('n')));
     EXPECT_EQ(recording.steps.filter(QStringLiteral("rename ")).size(), 2 * 2 * parts);
     EXPECT_EQ(filesIn(shapes.path()).size(), 2 * kShapeSuffixes.size());
-    EXPECT_EQ(filesIn(templates.path()).size(), 4);
+    EXPECT_EQ(filesIn(templates.path()).size(), 2 * kTemplateSuffixes.size());
 
     // Put back: the last rename (B's new .shp) fails once A is wholly new; both come back whole.
     writeShape(QStringLiteral("A"), 1);
@@ -197,7 +199,7 @@ TEST_F(StagedOutputTest, FinalNamesNeverHoldAMixedSetWhileReplacedOrPutBack)
     EXPECT_EQ(replayRenames(faulty.steps, faulty.failAt), QString(2 * parts, QLatin1Char('o')));
     EXPECT_EQ(readAll(QDir(shapes.path()).filePath("A.shp")), earlierA);
     EXPECT_EQ(filesIn(shapes.path()).size(), 2 * kShapeSuffixes.size());
-    EXPECT_EQ(filesIn(templates.path()).size(), 4);
+    EXPECT_EQ(filesIn(templates.path()).size(), 2 * kTemplateSuffixes.size());
 }
 
 TEST_F(StagedOutputTest, AShapeWhoseTemplatesFailKeepsNothingNew)
