@@ -36,7 +36,7 @@ struct Sample {
 
 // A shape a run wrote, and what its map is expected to say.
 struct Shape {
-    QString label;      // for the messages
+    QString label; // for the messages
     QString mapPath;
     QString title;      // the layer's title
     QStringList header; // letters the header shows in every HTML answer
@@ -86,10 +86,9 @@ void makeNamesAwkward(const QString& database)
                 query.addBindValue(value);
             ASSERT_TRUE(query.exec()) << query.lastError().text().toStdString();
         };
-        for (const auto& [from, to, name, unit] :
-             {std::tuple{"OD", "OD%", "Oxigénio dissolvido (saturação)", "%"},
-              std::tuple{"NH4", "NH4+", "Azoto amoniacal ‰ µ", "µg/l ç"},
-              std::tuple{"Sal", "Sal‰", "Salinidade", "‰"}}) {
+        for (const auto& [from, to, name, unit] : {std::tuple{"OD", "OD%", "Oxigénio dissolvido (saturação)", "%"},
+                                                   std::tuple{"NH4", "NH4+", "Azoto amoniacal ‰ µ", "µg/l ç"},
+                                                   std::tuple{"Sal", "Sal‰", "Salinidade", "‰"}}) {
             exec(QStringLiteral("UPDATE Parametros SET Nome = ?, Unidades = ? WHERE Parametro_ID = ?"),
                  {QString::fromUtf8(name), QString::fromUtf8(unit), QString::fromUtf8(from)});
             for (const char* table : {"Parametros", "Params_Promotores", "Analises"})
@@ -169,14 +168,14 @@ class WebMap : public ::testing::Test {
         const QString promoter = QStringLiteral("--promoter");
         run(sample, {kind, QStringLiteral("parameter"), promoter, QStringLiteral("PELVA"),
                      QStringLiteral("--parameter"), QStringLiteral("Temp")});
-        run(sample, {kind, QStringLiteral("campaign"), promoter, QStringLiteral("PELVA"),
-                     QStringLiteral("--campaign-type"), QStringLiteral("Qualidade Balnear"), QStringLiteral("--day"),
-                     QStringLiteral("2024-06-17")});
+        run(sample,
+            {kind, QStringLiteral("campaign"), promoter, QStringLiteral("PELVA"), QStringLiteral("--campaign-type"),
+             QStringLiteral("Qualidade Balnear"), QStringLiteral("--day"), QStringLiteral("2024-06-17")});
         run(awkward, {kind, QStringLiteral("parameter"), promoter, QStringLiteral("TARVOSEL"),
                       QStringLiteral("--parameter"), QStringLiteral("NH4+")});
-        run(awkward, {kind, QStringLiteral("campaign"), promoter, QStringLiteral("TARVOSEL"),
-                      QStringLiteral("--campaign-type"), QStringLiteral("Campanha Sazonal"), QStringLiteral("--day"),
-                      QStringLiteral("2024-03-13")});
+        run(awkward,
+            {kind, QStringLiteral("campaign"), promoter, QStringLiteral("TARVOSEL"), QStringLiteral("--campaign-type"),
+             QStringLiteral("Campanha Sazonal"), QStringLiteral("--day"), QStringLiteral("2024-03-13")});
 
         const QStringList maps = QDir(shapes).entryList({QStringLiteral("*.map")}, QDir::Files, QDir::Name);
         ASSERT_EQ(maps.size(), 4) << maps.join(u' ').toStdString();
@@ -235,8 +234,7 @@ class WebMap : public ::testing::Test {
     }
 
     // A GetFeatureInfo over a 101-pixel square of 200 m about (x, y), clicked at its centre.
-    static QString featureInfo(const Shape& shape, double x, double y, const QString& format,
-                               const QString& extra = {})
+    static QString featureInfo(const Shape& shape, double x, double y, const QString& format, const QString& extra = {})
     {
         const QString layer = queryText(layerName(shape));
         return QStringLiteral("SERVICE=WMS&VERSION=1.1.1&REQUEST=GetFeatureInfo&LAYERS=%1&QUERY_LAYERS=%1&STYLES=&"
@@ -279,9 +277,10 @@ TEST_F(WebMap, QueriesInHtmlAreUtf8AndSaySo)
     for (const Shape& shape : shapes_) {
         SCOPED_TRACE(shape.label.toStdString());
         const QString extent = test::mapFileExtent(shape.mapPath);
-        const QString all =
-            checkHtml(shape, ask(shape, QStringLiteral("mode=nquery&qlayer=%1&mapext=%2")
-                                            .arg(queryText(layerName(shape)), queryText(extent))));
+        const QString all = checkHtml(
+            shape,
+            ask(shape,
+                QStringLiteral("mode=nquery&qlayer=%1&mapext=%2").arg(queryText(layerName(shape)), queryText(extent))));
         EXPECT_EQ(all.count(QStringLiteral("<tr>\r\n")), shape.samples.size());
         EXPECT_EQ(all.count(QStringLiteral("function FormatNumber(")), 1);
 
@@ -313,7 +312,8 @@ TEST_F(WebMap, EveryOgcAnswerIsWellFormed)
         static const QRegularExpression name(QStringLiteral("<Name>([^<]*)</Name>"));
         for (const QRegularExpressionMatch& match : name.globalMatch(xml))
             names << match.captured(1);
-        EXPECT_EQ(names.count(layer), 1) << "the map's name differs from its layer's: " << names.join(u' ').toStdString();
+        EXPECT_EQ(names.count(layer), 1) << "the map's name differs from its layer's: "
+                                         << names.join(u' ').toStdString();
         EXPECT_TRUE(xml.contains(QStringLiteral("<Title>%1</Title>").arg(shape.title.toHtmlEscaped())))
             << shape.title.toStdString();
         EXPECT_TRUE(xml.contains(QStringLiteral("request=GetLegendGraphic"), Qt::CaseInsensitive));
@@ -322,9 +322,9 @@ TEST_F(WebMap, EveryOgcAnswerIsWellFormed)
             EXPECT_TRUE(xml.contains(QStringLiteral("<CRS>%1</CRS>").arg(QLatin1String(system)))) << system;
 
         const Sample& first = shape.samples.first();
-        const test::CgiAnswer gml = ask(
-            shape, featureInfo(shape, first.x, first.y, QStringLiteral("application/vnd.ogc.gml"),
-                               QStringLiteral("&TIME=") + first.day));
+        const test::CgiAnswer gml =
+            ask(shape, featureInfo(shape, first.x, first.y, QStringLiteral("application/vnd.ogc.gml"),
+                                   QStringLiteral("&TIME=") + first.day));
         EXPECT_EQ(test::xmlProblem(gml.body, folder).toStdString(), "");
         EXPECT_GE(gml.body.count("_feature>"), 2) << gml.body.constData();
 
@@ -335,9 +335,9 @@ TEST_F(WebMap, EveryOgcAnswerIsWellFormed)
         EXPECT_EQ(features.body.count("<ms:DATA>" + first.day.toLatin1() + "</ms:DATA>") > 0, true)
             << "the day as a date";
 
-        const test::CgiAnswer json = ask(
-            shape, QStringLiteral("SERVICE=WFS&VERSION=1.1.0&REQUEST=GetFeature&TYPENAME=%1&OUTPUTFORMAT=%2")
-                       .arg(queryText(layer), queryText(QStringLiteral("application/json"))));
+        const test::CgiAnswer json =
+            ask(shape, QStringLiteral("SERVICE=WFS&VERSION=1.1.0&REQUEST=GetFeature&TYPENAME=%1&OUTPUTFORMAT=%2")
+                           .arg(queryText(layer), queryText(QStringLiteral("application/json"))));
         EXPECT_TRUE(json.contentType.startsWith(QStringLiteral("application/json"))) << json.contentType.toStdString();
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(json.body, &error);
@@ -380,8 +380,8 @@ TEST_F(WebMap, MapsAndLegendsAreDrawn)
         }
 
         const test::CgiAnswer legend = ask(
-            shape, QStringLiteral("SERVICE=WMS&VERSION=1.1.1&REQUEST=GetLegendGraphic&LAYER=%1&FORMAT=image/png")
-                       .arg(layer));
+            shape,
+            QStringLiteral("SERVICE=WMS&VERSION=1.1.1&REQUEST=GetLegendGraphic&LAYER=%1&FORMAT=image/png").arg(layer));
         ASSERT_EQ(legend.contentType.toStdString(), "image/png") << legend.body.left(800).constData();
         const QImage image = QImage::fromData(legend.body, "PNG");
         ASSERT_FALSE(image.isNull());
@@ -416,8 +416,9 @@ TEST_F(WebMap, TimeSelectsTheSamplesOfThatDay)
         }
         ASSERT_GT(days.size(), 1);
         for (auto day = days.cbegin(); day != days.cend(); ++day) {
-            const test::CgiAnswer answer = ask(shape, featureInfo(shape, x, y, QStringLiteral("application/vnd.ogc.gml"),
-                                                                  QStringLiteral("&TIME=") + day.key()));
+            const test::CgiAnswer answer =
+                ask(shape, featureInfo(shape, x, y, QStringLiteral("application/vnd.ogc.gml"),
+                                       QStringLiteral("&TIME=") + day.key()));
             EXPECT_EQ(answer.body.count("_feature>") / 2, day.value()) << day.key().toStdString();
             EXPECT_EQ(answer.body.count("<DATA>" + day.key().toLatin1() + "</DATA>"), day.value());
         }

@@ -28,13 +28,13 @@ TEST(WebClasses, MapServerColoursEveryPointAsThePreviewDoes)
     const QString templates = dir.filePath(QStringLiteral("site/Templates"));
     ASSERT_TRUE(QDir().mkpath(shapes) && QDir().mkpath(templates));
     // A campaign day: one sample per place, none hidden under another of another day.
-    const test::CliOutcome made = test::runCli(
-        {QStringLiteral("run"), QStringLiteral("--database"), QStringLiteral(CARTOLIN_SAMPLE_DB),
-         QStringLiteral("--kind"), QStringLiteral("campaign"), QStringLiteral("--system"),
-         QStringLiteral("Ria de São Brás"), QStringLiteral("--promoter"), QStringLiteral("TARVOSEL"),
-         QStringLiteral("--campaign-type"), QStringLiteral("Campanha Sazonal"), QStringLiteral("--day"),
-         QStringLiteral("2024-03-13"), QStringLiteral("--shape-folder"), shapes, QStringLiteral("--templates-folder"),
-         templates, QStringLiteral("--quiet")});
+    const test::CliOutcome made =
+        test::runCli({QStringLiteral("run"), QStringLiteral("--database"), QStringLiteral(CARTOLIN_SAMPLE_DB),
+                      QStringLiteral("--kind"), QStringLiteral("campaign"), QStringLiteral("--system"),
+                      QStringLiteral("Ria de São Brás"), QStringLiteral("--promoter"), QStringLiteral("TARVOSEL"),
+                      QStringLiteral("--campaign-type"), QStringLiteral("Campanha Sazonal"), QStringLiteral("--day"),
+                      QStringLiteral("2024-03-13"), QStringLiteral("--shape-folder"), shapes,
+                      QStringLiteral("--templates-folder"), templates, QStringLiteral("--quiet")});
     ASSERT_EQ(made.exitCode, 0) << made.err.toStdString();
     const QStringList maps = QDir(shapes).entryList({QStringLiteral("*.map")}, QDir::Files);
     ASSERT_EQ(maps.size(), 1);
@@ -84,7 +84,8 @@ TEST(WebClasses, MapServerColoursEveryPointAsThePreviewDoes)
             continue;
         bool crowded = false;
         for (const PreviewPoint& other : shape.points)
-            crowded = crowded || (&other != &point && (pixel(other.position) - pixel(point.position)).manhattanLength() < 14);
+            crowded =
+                crowded || (&other != &point && (pixel(other.position) - pixel(point.position)).manhattanLength() < 14);
         if (crowded)
             continue;
         const QPoint at = pixel(point.position);

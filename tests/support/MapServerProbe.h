@@ -43,8 +43,8 @@ class MapServerProbe {
 
     // The values of keys in the METADATA of layer, as mapserv's query templates show them: a
     // template printing them is written at headerPath (the layer's HEADER, which is replaced) and
-    // the layer is queried over extent ("minx miny maxx maxy") through its own templates. A key missing from the answer is
-    // absent from the result; the page itself goes to page when given.
+    // the layer is queried over extent ("minx miny maxx maxy") through its own templates. A key missing from the answer
+    // is absent from the result; the page itself goes to page when given.
     QHash<QString, QString> layerMetadata(const QString& mapPath, const QString& layer, const QString& extent,
                                           const QString& headerPath, const QStringList& keys,
                                           QByteArray* page = nullptr) const;

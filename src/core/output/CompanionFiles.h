@@ -18,8 +18,8 @@ struct CompanionFile {
 
 // The companions of shape `name`: the .prj of the coordinate system its points are in
 // (choices.CoordinateSystemCode, or the default of choices.CoordinateType) and its MapServer map
-// file, framing the points written and classing their values. Throws Error when the coordinate system is unknown. Without
-// PROJ's database the .prj is empty (none is written), and the map file names no projection.
+// file, framing the points written and classing their values. Throws Error when the coordinate system is unknown.
+// Without PROJ's database the .prj is empty (none is written), and the map file names no projection.
 QList<CompanionFile> shapeCompanions(const QString& name, const Choices& choices, const ShapeLayout& layout,
                                      const WrittenShape& written);
 

@@ -264,9 +264,9 @@ void WriteTemplates(int n, const Choices& choices, const ShapeLayout& table, Sta
     const QByteArray header = headerTemplate(choices, table);
     const QByteArray body = bodyTemplate(choices, table);
     const QByteArray page = queryPage(servedLayerName(name), header, body);
-    for (const auto& [suffix, bytes] : {std::pair{QStringLiteral("_Header.html"), header},
-                                        std::pair{QStringLiteral("_body.html"), body},
-                                        std::pair{QString::fromLatin1(kQueryPageSuffix), page}})
+    for (const auto& [suffix, bytes] :
+         {std::pair{QStringLiteral("_Header.html"), header}, std::pair{QStringLiteral("_body.html"), body},
+          std::pair{QString::fromLatin1(kQueryPageSuffix), page}})
         output.writeFile(output.stage(choices.TemplatesFolder, name, suffix), bytes);
 }
 

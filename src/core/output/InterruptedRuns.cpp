@@ -18,7 +18,7 @@ namespace {
 // Every suffix a shape's file may have (the parts a run writes, and the spatial indexes it retires).
 const QStringList& shapeSuffixes()
 {
-    static const QStringList suffixes{".shp", ".shx", ".dbf", ".cpg",         ".prj",      ".map",
+    static const QStringList suffixes{".shp", ".shx", ".dbf", ".cpg",         ".prj",       ".map",
                                       ".qix", ".sbn", ".sbx", "_Header.html", "_body.html", kQueryPageSuffix};
     return suffixes;
 }

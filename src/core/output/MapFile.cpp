@@ -1,5 +1,6 @@
 #include "core/output/MapFile.h"
 
+#include "core/basics/ShapeKinds.h"
 #include "core/gathering/ShapeLayout.h"
 #include "core/output/CoordinateSystems.h"
 #include "core/output/HtmlTemplates.h"
@@ -8,7 +9,6 @@
 #include "core/output/PointExtent.h"
 #include "core/output/WrittenShape.h"
 #include "core/strings/Windows1252.h"
-#include "core/basics/ShapeKinds.h"
 #include "core/wizard/Choices.h"
 
 #include <QDir>
@@ -247,7 +247,8 @@ QByteArray mapFileText(const MapDescription& map)
 {
     QString measures;
     for (const MeasureField& measure : map.measures)
-        measures += metadataLine(titleKey(measure.field), measure.title) + metadataLine(unitKey(measure.field), measure.unit);
+        measures +=
+            metadataLine(titleKey(measure.field), measure.title) + metadataLine(unitKey(measure.field), measure.unit);
     // Every value is UTF-8 but the names of the table's fields, which are the table's own bytes.
     const QHash<QString, QString> values = {
         {QStringLiteral("comment"), mapComment(map.name)},

@@ -45,8 +45,8 @@ struct MapDescription {
 
 // The text of the map file: UTF-8, but for the field names MapServer looks up in the table (in
 // expressions and GML's names), which are the table's Windows-1252 bytes. Every value in it is
-// written by mapString(), so MapServer reads back the very text of names, titles and units. The points are coloured in the ValueClasses of
-// classValues, the stand-ins grey apart; queries in HTML are answered in UTF-8 with the charset
+// written by mapString(), so MapServer reads back the very text of names, titles and units. The points are coloured in
+// the ValueClasses of classValues, the stand-ins grey apart; queries in HTML are answered in UTF-8 with the charset
 // said; GML and GeoJSON name each field by an XML name.
 QByteArray mapFileText(const MapDescription& map);
 

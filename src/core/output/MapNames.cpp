@@ -19,8 +19,8 @@ QString plainLetters(const QString& text)
             out += QStringLiteral("_pct");
         else if (c == QLatin1Char('+'))
             out += QStringLiteral("_plus");
-        else if (c.unicode() < 128 && (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') ||
-                                       c == QLatin1Char('.')))
+        else if (c.unicode() < 128 &&
+                 (c.isLetterOrNumber() || c == QLatin1Char('_') || c == QLatin1Char('-') || c == QLatin1Char('.')))
             out += c;
         else
             out += QLatin1Char('_');

@@ -53,7 +53,8 @@ QString ValueClasses::standInName()
 Rgb ValueClasses::colour(int k)
 {
     // From cool to warm; each strong enough to see on white.
-    static const Rgb colours[kMostClasses] = {{49, 54, 149}, {69, 117, 180}, {26, 152, 80}, {244, 109, 67}, {165, 0, 38}};
+    static const Rgb colours[kMostClasses] = {
+        {49, 54, 149}, {69, 117, 180}, {26, 152, 80}, {244, 109, 67}, {165, 0, 38}};
     return colours[std::clamp(k, 0, kMostClasses - 1)];
 }
 

@@ -70,10 +70,9 @@ TEST(MapFile, NamesEveryPartOfTheShapeAndReplacesOnlyItsOwnPlaceholders)
         EXPECT_TRUE(text.contains(line + QLatin1Char('\n'))) << line.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("{measures}")));
     // Every block is closed.
-    const QStringList blocks = {QStringLiteral("MAP"),       QStringLiteral("WEB"),    QStringLiteral("METADATA"),
-                                QStringLiteral("SYMBOL"),    QStringLiteral("LAYER"),  QStringLiteral("CLASS"),
-                                QStringLiteral("STYLE"),     QStringLiteral("PROJECTION"),
-                                QStringLiteral("OUTPUTFORMAT")};
+    const QStringList blocks = {QStringLiteral("MAP"),    QStringLiteral("WEB"),        QStringLiteral("METADATA"),
+                                QStringLiteral("SYMBOL"), QStringLiteral("LAYER"),      QStringLiteral("CLASS"),
+                                QStringLiteral("STYLE"),  QStringLiteral("PROJECTION"), QStringLiteral("OUTPUTFORMAT")};
     qsizetype opened = 0;
     qsizetype closed = 0;
     for (const QString& line : text.split(QLatin1Char('\n'))) {
@@ -254,9 +253,9 @@ TEST(MapFile, MapServerReadsEveryHostileValueBackAsItsOwnText)
         map.classUnit = text;
         map.classValues.add(7);
         map.queryPage = QStringLiteral("page.html");
-        ASSERT_TRUE(writeBytes(dir.filePath(map.queryPage),
-                               queryPage(servedLayerName(text), "<!-- MapServer Template -->\n",
-                                         "<!-- MapServer Template -->\nrow [ID]\n")));
+        ASSERT_TRUE(
+            writeBytes(dir.filePath(map.queryPage), queryPage(servedLayerName(text), "<!-- MapServer Template -->\n",
+                                                              "<!-- MapServer Template -->\nrow [ID]\n")));
         ASSERT_TRUE(writeBytes(mapPath, mapFileText(map)));
 
         const test::ToolOutcome drawn = mapserver.draw(mapPath, dir.filePath(QStringLiteral("map.png")));
@@ -274,8 +273,7 @@ TEST(MapFile, MapServerReadsEveryHostileValueBackAsItsOwnText)
         for (const auto& [name, title] : layers)
             EXPECT_EQ(title.toStdString(), lineEnds.toStdString());
         // The query page answers in text/html.
-        const test::ToolOutcome rows =
-            mapserver.query(mapPath, servedLayerName(text), QStringLiteral("-1 -1 1 1"));
+        const test::ToolOutcome rows = mapserver.query(mapPath, servedLayerName(text), QStringLiteral("-1 -1 1 1"));
         EXPECT_TRUE(rows.out.startsWith("Content-Type: text/html; charset=UTF-8")) << rows.out.constData();
         EXPECT_EQ(rows.out.count("row 7\n"), 1) << rows.out.constData();
 
@@ -286,9 +284,9 @@ TEST(MapFile, MapServerReadsEveryHostileValueBackAsItsOwnText)
                                unitKey(QStringLiteral("NEXT")),
                                QStringLiteral("ows_title"),
                                QStringLiteral("wms_include_items")};
-        const QHash<QString, QString> metadata = mapserver.layerMetadata(
-            mapPath, servedLayerName(text), QStringLiteral("-1 -1 1 1"), dir.filePath(QStringLiteral("header.html")),
-            keys, &page);
+        const QHash<QString, QString> metadata =
+            mapserver.layerMetadata(mapPath, servedLayerName(text), QStringLiteral("-1 -1 1 1"),
+                                    dir.filePath(QStringLiteral("header.html")), keys, &page);
         const QStringList expected{text,
                                    QStringLiteral("«") + text + QStringLiteral("»"),
                                    QStringLiteral("after"),
@@ -330,9 +328,9 @@ TEST(MapFile, AnUnknownProjectionIsSaidAndTheMapStillServes)
     ASSERT_TRUE(writeOnePoint(dir.filePath(QStringLiteral("pts"))));
     ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("header.html")), "<!-- MapServer Template -->\n"));
     ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("body.html")), "<!-- MapServer Template -->\nrow [ID]\n"));
-    ASSERT_TRUE(writeBytes(dir.filePath(QStringLiteral("page.html")),
-                           queryPage(QStringLiteral("pts"), "<!-- MapServer Template -->\n",
-                                     "<!-- MapServer Template -->\nrow [ID]\n")));
+    ASSERT_TRUE(writeBytes(
+        dir.filePath(QStringLiteral("page.html")),
+        queryPage(QStringLiteral("pts"), "<!-- MapServer Template -->\n", "<!-- MapServer Template -->\nrow [ID]\n")));
     const QString mapPath = dir.filePath(QStringLiteral("pts.map"));
     ASSERT_TRUE(writeBytes(mapPath, text.toUtf8()));
     const test::MapServerProbe mapserver(dir.path());

@@ -111,8 +111,7 @@ TEST_F(StagedOutputTest, LeftoversOfTheShapeGoAndNothingElseIsTouched)
     QStringList inShapes = filesIn(shapes.path());
     inShapes.sort();
     EXPECT_EQ(inShapes, expected);
-    QStringList expectedTemplates =
-        templateOthers + QStringList{"PO4_Header.html", "PO4_body.html", "PO4_query.html"};
+    QStringList expectedTemplates = templateOthers + QStringList{"PO4_Header.html", "PO4_body.html", "PO4_query.html"};
     expectedTemplates.sort();
     QStringList inTemplates = filesIn(templates.path());
     inTemplates.sort();

@@ -1,10 +1,10 @@
 // The classes the preview and the map file both draw a field in, and the names a web map serves.
-#include "core/output/MapNames.h"
 #include "core/output/ValueClasses.h"
+#include "core/output/MapNames.h"
 
 #include <QSet>
-#include <gtest/gtest.h>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 using namespace cartolin;
@@ -60,8 +60,8 @@ TEST(ValueClasses, NamesCarryTheUnitAndColoursAreDistinctFromTheStandIns)
     colours << QStringLiteral("%1 %2 %3").arg(grey.red).arg(grey.green).arg(grey.blue);
     EXPECT_EQ(colours.size(), ValueClasses::kMostClasses + 1);
 
-    for (const double standIn : {-99.99, std::numeric_limits<double>::quiet_NaN(),
-                                 std::numeric_limits<double>::infinity()})
+    for (const double standIn :
+         {-99.99, std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity()})
         EXPECT_TRUE(isStandIn(standIn)) << standIn;
     for (const double value : {-99.98, 0.0, 99.99})
         EXPECT_FALSE(isStandIn(value)) << value;
@@ -69,9 +69,9 @@ TEST(ValueClasses, NamesCarryTheUnitAndColoursAreDistinctFromTheStandIns)
 
 TEST(MapNames, EveryServedNameIsPlainStableAndDistinct)
 {
-    const QStringList shapes{QStringLiteral("PO4"),   QStringLiteral("NH4+"),       QStringLiteral("NH4%"),
-                             QStringLiteral("NH4_"),  QStringLiteral("água+%"),     QStringLiteral("1st"),
-                             QStringLiteral("a b"),   QStringLiteral("x\"<y>&'z"),  QStringLiteral("Temp"),
+    const QStringList shapes{QStringLiteral("PO4"),      QStringLiteral("NH4+"),      QStringLiteral("NH4%"),
+                             QStringLiteral("NH4_"),     QStringLiteral("água+%"),    QStringLiteral("1st"),
+                             QStringLiteral("a b"),      QStringLiteral("x\"<y>&'z"), QStringLiteral("Temp"),
                              QStringLiteral("CIV100719")};
     QSet<QString> served;
     for (const QString& shape : shapes) {
@@ -89,7 +89,7 @@ TEST(MapNames, EveryServedNameIsPlainStableAndDistinct)
 
 TEST(MapNames, FieldsThatAreNoXmlNamesGetDistinctAliases)
 {
-    const QStringList fields{QStringLiteral("TEMP"), QStringLiteral("OD%"),   QStringLiteral("NH4+"),
+    const QStringList fields{QStringLiteral("TEMP"),   QStringLiteral("OD%"),  QStringLiteral("NH4+"),
                              QStringLiteral("OD_pct"), QStringLiteral("SAL‰"), QStringLiteral("PROF.MAX."),
                              QStringLiteral("2X")};
     const QHash<QString, QString> aliases = fieldAliases(fields);
