@@ -13,7 +13,7 @@ QString shapeSetProblem(const QString& shapes, const QString& templates, const Q
     for (const char* suffix : {".shp", ".shx", ".dbf", ".cpg", ".prj", ".map"})
         if (!QFileInfo(QDir(shapes).filePath(name + QLatin1String(suffix))).isFile())
             missing << name + QLatin1String(suffix);
-    for (const char* suffix : {"_Header.html", "_body.html"})
+    for (const char* suffix : {"_Header.html", "_body.html", "_query.html"})
         if (!QFileInfo(QDir(templates).filePath(name + QLatin1String(suffix))).isFile())
             missing << name + QLatin1String(suffix);
     if (!missing.isEmpty())

@@ -190,7 +190,7 @@ TEST_F(BackendParity, EveryJobWritesTheSameFilesFromTheAccessFileAsFromSqlite)
             << job.title << ": " << onSqlite.messages.join('\n').toStdString();
         // Each shape: .shp, .shx, .dbf, .cpg, .prj, .map and the two templates.
         const qsizetype shapes = job.kind == kindCampaign() ? job.days.size() : job.parameterIds.size();
-        EXPECT_EQ(onSqlite.files.size(), 8 * shapes) << job.title;
+        EXPECT_EQ(onSqlite.files.size(), 9 * shapes) << job.title;
         // The working copy cannot record shapes: instead of the question, its run ends by saying so.
         RunResult onAccess = runJob(access, job);
         ASSERT_FALSE(onAccess.messages.isEmpty()) << job.title;

@@ -213,7 +213,8 @@ TEST_F(EndToEnd, ParameterShapeOfTheFixtureReadsBack)
     EXPECT_EQ(filesIn(shapes),
               (QStringList{QStringLiteral("PO4.cpg"), QStringLiteral("PO4.dbf"), QStringLiteral("PO4.map"),
                            QStringLiteral("PO4.prj"), QStringLiteral("PO4.shp"), QStringLiteral("PO4.shx")}));
-    EXPECT_EQ(filesIn(templates), (QStringList{QStringLiteral("PO4_Header.html"), QStringLiteral("PO4_body.html")}));
+    EXPECT_EQ(filesIn(templates), (QStringList{QStringLiteral("PO4_Header.html"), QStringLiteral("PO4_body.html"),
+                                               QStringLiteral("PO4_query.html")}));
 
     const Shapefile file = readShapefile(shapes, QStringLiteral("PO4"));
     EXPECT_EQ(file.shapeType, SHPT_POINT);

@@ -146,7 +146,7 @@ TEST_F(FolderSafety, AKillBeforeAnyRenameIsPutRightByTheNextRunOfAnotherJob)
         ASSERT_EQ(run(kJob, false, ui), RunOutcome::Completed);
     }
     const Snapshot replaced = files();
-    ASSERT_EQ(counting.renames, 2 * 8 * int(kJob.size()));
+    ASSERT_EQ(counting.renames, 2 * 9 * int(kJob.size()));
     ASSERT_EQ(replaced.keys(), earlier.keys());
 
     // Kill point k: before rename k; one more while the earlier files are being removed.
@@ -194,7 +194,7 @@ TEST_F(FolderSafety, AKillBeforeAnyRenameIsPutRightByTheNextRunOfAnotherJob)
                 else
                     generations += now == file.value() ? u'o' : now == replaced.value(file.key()) ? u'n' : u'x';
             }
-            EXPECT_EQ(generations.size(), 8) << name.toStdString();
+            EXPECT_EQ(generations.size(), 9) << name.toStdString();
             EXPECT_FALSE(generations.contains(u'x') || (generations.contains(u'o') && generations.contains(u'n')))
                 << name.toStdString() << ": " << generations.toStdString();
         }

@@ -318,7 +318,8 @@ TEST_F(RunDriver, AStopKeepsTheShapesFinishedBeforeItAndTheStoppedShapesEarlierF
     for (const QString& name : {QStringLiteral("PO4"), QStringLiteral("Temp")}) {
         for (const char* suffix : {".cpg", ".dbf", ".map", ".prj", ".shp", ".shx"})
             expectedShapes << name + QLatin1String(suffix);
-        expectedTemplates << name + QStringLiteral("_Header.html") << name + QStringLiteral("_body.html");
+        expectedTemplates << name + QStringLiteral("_Header.html") << name + QStringLiteral("_body.html")
+                          << name + QStringLiteral("_query.html");
     }
     expectedShapes.sort();
     expectedTemplates.sort();
