@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/output/ValueClasses.h"
+
 #include <QDate>
 #include <QList>
 #include <QPointF>
@@ -19,8 +21,8 @@ class PreviewError : public std::runtime_error {
     QString message_;
 };
 
-// The value that stands for a missing measurement or coordinate.
-inline constexpr double kMissingValue = -99.99;
+// The value that stands for a missing measurement or coordinate, as the writer and the map file take it.
+inline constexpr double kMissingValue = kStandInValue;
 
 struct PreviewPoint {
     QPointF position;                  // in the shape's coordinates
