@@ -15,6 +15,7 @@ packages=(
   xdotool imagemagick openbox x11-utils
   libproj-dev proj-data
   gdal-bin mapserver-bin cgi-mapserver
+  nodejs npm lighttpd apache2 chromium curl libxml2-utils
   locales desktop-file-utils dpkg-dev file
   ccache
 )

@@ -14,6 +14,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QProcess>
+#include <QRandomGenerator>
+#include <QThread>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
@@ -25,6 +27,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <shapefil.h>
+#include <unistd.h>
 
 using namespace cartolin;
 using test::runTool;
@@ -507,13 +510,16 @@ TEST_F(ServedFolder, ThePageShowsEveryShapeWithItsLegendAndAClickShowsTheSamples
 
     const QDir out(QStringLiteral(CARTOLIN_WEB_OUTPUT));
     QDir().mkpath(out.path());
-    ToolOutcome browser =
-        runTool(node, QStringList{QStringLiteral(CARTOLIN_PAGE_TEST), *address,
-                                  out.filePath(QStringLiteral("folder-page.png"))} +
-                          colours);
-    ASSERT_EQ(browser.exitCode, 0) << browser.err.toStdString();
-    const QJsonObject report = QJsonDocument::fromJson(browser.out).object();
-    ASSERT_FALSE(report.isEmpty()) << browser.out.toStdString() << browser.err.toStdString();
+    // One browser for the whole page; it waits for the maps, the legends and the popup's frames.
+    QProcess browser;
+    browser.start(node, QStringList{QStringLiteral(CARTOLIN_PAGE_TEST), *address,
+                                    out.filePath(QStringLiteral("folder-page.png"))} +
+                            colours);
+    ASSERT_TRUE(browser.waitForFinished(300000)) << "the browser did not finish";
+    const QByteArray said = browser.readAllStandardOutput();
+    ASSERT_EQ(browser.exitCode(), 0) << browser.readAllStandardError().toStdString();
+    const QJsonObject report = QJsonDocument::fromJson(said).object();
+    ASSERT_FALSE(report.isEmpty()) << said.toStdString();
     EXPECT_TRUE(report.value(QStringLiteral("errors")).toArray().isEmpty())
         << QJsonDocument(report.value(QStringLiteral("errors")).toArray()).toJson().toStdString();
     EXPECT_FALSE(report.value(QStringLiteral("pwned")).toBool());
@@ -579,6 +585,98 @@ TEST_F(ServedFolder, ThePageShowsEveryShapeWithItsLegendAndAClickShowsTheSamples
         }
     }
     EXPECT_GT(samplesFound, 0);
+}
+
+} // namespace
+
+namespace {
+
+// The Apache snippet as the run wrote it, included as it is by an Apache of the test's own, with
+// Debian's modules; as root, Apache runs its children as www-data, which then must read the folders.
+TEST_F(ServedFolder, TheApacheSnippetServesThePageAndTheMapsAsWritten)
+{
+    const QString apache = QStringLiteral("/usr/sbin/apache2");
+    const QString modules = QStringLiteral("/usr/lib/apache2/modules");
+    if (!QFile::exists(apache) || !QFile::exists(modules + QStringLiteral("/mod_cgi.so")))
+        GTEST_SKIP() << "apache2 is not installed";
+    const bool root = ::geteuid() == 0;
+    if (root)
+        QFile::setPermissions(dir->path(), QFile::permissions(dir->path()) | QFileDevice::ReadOther |
+                                               QFileDevice::ExeOther | QFileDevice::ReadGroup | QFileDevice::ExeGroup);
+    QTemporaryDir serverRoot;
+    const QString snippet = QDir(*shapes).filePath(QStringLiteral("cartolin-apache.conf"));
+    QString included = snippet;
+    included.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    QProcess process;
+    QString base;
+    for (int attempt = 0; attempt < 10 && base.isEmpty(); ++attempt) {
+        const int port = 20000 + int(QRandomGenerator::global()->bounded(40000));
+        QFile conf(serverRoot.filePath(QStringLiteral("httpd.conf")));
+        ASSERT_TRUE(conf.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        QString text = QStringLiteral("ServerRoot \"%1\"\nServerName 127.0.0.1\nListen 127.0.0.1:%2\n"
+                                      "PidFile \"%1/httpd.pid\"\nErrorLog \"%1/error.log\"\n"
+                                      "TypesConfig /etc/mime.types\nDirectoryIndex index.html\n")
+                           .arg(serverRoot.path())
+                           .arg(port);
+        for (const char* module : {"mpm_prefork", "authz_core", "alias", "cgi", "env", "mime", "dir"})
+            text += QStringLiteral("LoadModule %1_module %2/mod_%1.so\n").arg(QLatin1String(module), modules);
+        if (root)
+            text += QStringLiteral("User www-data\nGroup www-data\n");
+        text += QStringLiteral("Include \"%1\"\n").arg(included);
+        conf.write(text.toUtf8());
+        conf.close();
+        process.start(apache, {QStringLiteral("-X"), QStringLiteral("-f"), conf.fileName()});
+        ASSERT_TRUE(process.waitForStarted());
+        for (int wait = 0; wait < 50 && process.state() == QProcess::Running; ++wait) {
+            const ToolOutcome up = runTool(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"),
+                                                                    QStringLiteral("/dev/null"),
+                                                                    QStringLiteral("http://127.0.0.1:%1/").arg(port)});
+            if (up.exitCode == 0) {
+                base = QStringLiteral("http://127.0.0.1:%1/cartolin/Shapes/").arg(port);
+                break;
+            }
+            QThread::msleep(100);
+        }
+        if (base.isEmpty()) {
+            process.kill();
+            process.waitForFinished();
+        }
+    }
+    QFile log(serverRoot.filePath(QStringLiteral("error.log")));
+    ASSERT_FALSE(base.isEmpty()) << (log.open(QIODevice::ReadOnly) ? log.readAll().toStdString() : std::string());
+
+    // The page, OpenLayers beside it, and the maps through mapserv where the page asks it.
+    QString layer;
+    for (const ServedLayer& served : servedLayers())
+        if (served.mapFile == QLatin1String("PO4.map"))
+            layer = served.name;
+    ASSERT_FALSE(layer.isEmpty());
+    const QString map = QString::fromLatin1(QUrl::toPercentEncoding(QDir(*shapes).filePath(QStringLiteral("PO4.map"))));
+    struct Case {
+        QString path;
+        QString type;
+    };
+    for (const Case& c :
+         {Case{QString(), QStringLiteral("text/html")}, Case{QStringLiteral("ol.js"), QStringLiteral("text/javascript")},
+          Case{QStringLiteral("mapserv?map=%1&SERVICE=WMS&VERSION=1.3.0&REQUEST=GetCapabilities").arg(map),
+               QStringLiteral("text/xml")},
+          Case{QStringLiteral("mapserv?map=%1&SERVICE=WMS&VERSION=1.3.0&REQUEST=GetLegendGraphic&LAYER=%2&"
+                              "FORMAT=image/png&SLD_VERSION=1.1.0")
+                   .arg(map, QString::fromLatin1(QUrl::toPercentEncoding(layer))),
+               QStringLiteral("image/png")}}) {
+        SCOPED_TRACE(c.path.toStdString());
+        const ToolOutcome curl = runTool(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-o"),
+                                                                  QStringLiteral("/dev/null"), QStringLiteral("-w"),
+                                                                  QStringLiteral("%{http_code} %{content_type}"),
+                                                                  base + c.path});
+        const QString said = QString::fromUtf8(curl.out);
+        EXPECT_TRUE(said.startsWith(QStringLiteral("200 ") + c.type)) << said.toStdString();
+    }
+    process.terminate();
+    if (!process.waitForFinished(10000)) {
+        process.kill();
+        process.waitForFinished();
+    }
 }
 
 } // namespace
