@@ -15,11 +15,11 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QThread>
 #include <QRegularExpression>
 #include <QStandardPaths>
 #include <QStringDecoder>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUrl>
 #include <QXmlStreamReader>
 #include <QtMath>
@@ -68,7 +68,8 @@ QString missingTool()
 
 QString declaredCharset(const QString& contentType)
 {
-    return QRegularExpression(QStringLiteral("charset=\"?([A-Za-z0-9_.:-]+)"), QRegularExpression::CaseInsensitiveOption)
+    return QRegularExpression(QStringLiteral("charset=\"?([A-Za-z0-9_.:-]+)"),
+                              QRegularExpression::CaseInsensitiveOption)
         .match(contentType)
         .captured(1);
 }
@@ -83,8 +84,7 @@ class ServedFolder : public ::testing::Test {
         }
         dir = new QTemporaryDir;
         // Every kit file names this folder: the page's script, Apache's and MapServer's quoting.
-        const QString site =
-            dir->filePath(QStringLiteral("served \"é%+ &'>/</script><script>window.pwned=1</script>"));
+        const QString site = dir->filePath(QStringLiteral("served \"é%+ &'>/</script><script>window.pwned=1</script>"));
         shapes = new QString(site + QStringLiteral("/Shapes"));
         const QString templates = site + QStringLiteral("/Templates");
         QDir().mkpath(*shapes);
@@ -177,9 +177,9 @@ class ServedFolder : public ::testing::Test {
     {
         QTemporaryDir scratch;
         const QString body = scratch.filePath(QStringLiteral("body"));
-        const ToolOutcome curl = runTool(QStringLiteral("curl"),
-                                         {QStringLiteral("-sS"), QStringLiteral("-o"), body, QStringLiteral("-w"),
-                                          QStringLiteral("%{http_code}\n%{content_type}"), *address + path});
+        const ToolOutcome curl =
+            runTool(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-o"), body, QStringLiteral("-w"),
+                                             QStringLiteral("%{http_code}\n%{content_type}"), *address + path});
         Answer answer;
         const QStringList said = QString::fromUtf8(curl.out).split(QLatin1Char('\n'));
         answer.status = said.value(0).toInt();
@@ -227,12 +227,12 @@ class ServedFolder : public ::testing::Test {
                         layer.title = xml.readElementText();
                     } else if (xml.name() == QLatin1String("LatLonBoundingBox")) {
                         const QXmlStreamAttributes a = xml.attributes();
-                        const double box[] = {a.value(QStringLiteral("minx")).toDouble(),
-                                              a.value(QStringLiteral("miny")).toDouble(),
-                                              a.value(QStringLiteral("maxx")).toDouble(),
-                                              a.value(QStringLiteral("maxy")).toDouble()};
-                        layer.boxes.insert(QStringLiteral("EPSG:4326"),
-                                           QStringLiteral("%1,%2,%3,%4").arg(box[0]).arg(box[1]).arg(box[2]).arg(box[3]));
+                        const double box[] = {
+                            a.value(QStringLiteral("minx")).toDouble(), a.value(QStringLiteral("miny")).toDouble(),
+                            a.value(QStringLiteral("maxx")).toDouble(), a.value(QStringLiteral("maxy")).toDouble()};
+                        layer.boxes.insert(
+                            QStringLiteral("EPSG:4326"),
+                            QStringLiteral("%1,%2,%3,%4").arg(box[0]).arg(box[1]).arg(box[2]).arg(box[3]));
                         // Web Mercator, from the same box.
                         const double radius = 6378137.0;
                         const auto x = [&](double longitude) { return radius * qDegreesToRadians(longitude); };
@@ -285,9 +285,8 @@ QString mapProjection(const QString& mapPath)
     QFile file(mapPath);
     if (!file.open(QIODevice::ReadOnly))
         return {};
-    const QString code = QRegularExpression(QStringLiteral("\"init=epsg:(\\d+)\""))
-                             .match(QString::fromUtf8(file.readAll()))
-                             .captured(1);
+    const QString code =
+        QRegularExpression(QStringLiteral("\"init=epsg:(\\d+)\"")).match(QString::fromUtf8(file.readAll())).captured(1);
     return QStringLiteral("EPSG:") + code;
 }
 
@@ -333,30 +332,33 @@ TEST_F(ServedFolder, EveryRequestAnswersThroughTheWebServerInItsDeclaredCharset)
                                    .arg(point.y() + 100, 0, 'f', 3);
         const bool oddItems = layer.mapFile.contains(QRegularExpression(QStringLiteral("^[A-Z]+\\d{6}\\.map$")));
         auto getMap = [&](const QString& system) {
-            return QList<std::pair<QString, QString>>{
-                {QStringLiteral("SERVICE"), QStringLiteral("WMS")},   {QStringLiteral("VERSION"), QStringLiteral("1.1.1")},
-                {QStringLiteral("REQUEST"), QStringLiteral("GetMap")}, {QStringLiteral("LAYERS"), layer.name},
-                {QStringLiteral("STYLES"), QString()},                 {QStringLiteral("SRS"), system},
-                {QStringLiteral("BBOX"), layer.boxes.value(system)},   {QStringLiteral("WIDTH"), QStringLiteral("300")},
-                {QStringLiteral("HEIGHT"), QStringLiteral("300")},     {QStringLiteral("FORMAT"), QStringLiteral("image/png")}};
+            return QList<std::pair<QString, QString>>{{QStringLiteral("SERVICE"), QStringLiteral("WMS")},
+                                                      {QStringLiteral("VERSION"), QStringLiteral("1.1.1")},
+                                                      {QStringLiteral("REQUEST"), QStringLiteral("GetMap")},
+                                                      {QStringLiteral("LAYERS"), layer.name},
+                                                      {QStringLiteral("STYLES"), QString()},
+                                                      {QStringLiteral("SRS"), system},
+                                                      {QStringLiteral("BBOX"), layer.boxes.value(system)},
+                                                      {QStringLiteral("WIDTH"), QStringLiteral("300")},
+                                                      {QStringLiteral("HEIGHT"), QStringLiteral("300")},
+                                                      {QStringLiteral("FORMAT"), QStringLiteral("image/png")}};
         };
         auto featureInfo = [&](const QString& format) {
-            return QList<std::pair<QString, QString>>{
-                {QStringLiteral("SERVICE"), QStringLiteral("WMS")},
-                {QStringLiteral("VERSION"), QStringLiteral("1.1.1")},
-                {QStringLiteral("REQUEST"), QStringLiteral("GetFeatureInfo")},
-                {QStringLiteral("LAYERS"), layer.name},
-                {QStringLiteral("QUERY_LAYERS"), layer.name},
-                {QStringLiteral("STYLES"), QString()},
-                {QStringLiteral("SRS"), own},
-                {QStringLiteral("BBOX"), around},
-                {QStringLiteral("WIDTH"), QStringLiteral("101")},
-                {QStringLiteral("HEIGHT"), QStringLiteral("101")},
-                {QStringLiteral("X"), QStringLiteral("50")},
-                {QStringLiteral("Y"), QStringLiteral("50")},
-                {QStringLiteral("INFO_FORMAT"), format},
-                {QStringLiteral("FEATURE_COUNT"), QStringLiteral("50")},
-                {QStringLiteral("map_pontos_metadata_descricao"), layer.title}};
+            return QList<std::pair<QString, QString>>{{QStringLiteral("SERVICE"), QStringLiteral("WMS")},
+                                                      {QStringLiteral("VERSION"), QStringLiteral("1.1.1")},
+                                                      {QStringLiteral("REQUEST"), QStringLiteral("GetFeatureInfo")},
+                                                      {QStringLiteral("LAYERS"), layer.name},
+                                                      {QStringLiteral("QUERY_LAYERS"), layer.name},
+                                                      {QStringLiteral("STYLES"), QString()},
+                                                      {QStringLiteral("SRS"), own},
+                                                      {QStringLiteral("BBOX"), around},
+                                                      {QStringLiteral("WIDTH"), QStringLiteral("101")},
+                                                      {QStringLiteral("HEIGHT"), QStringLiteral("101")},
+                                                      {QStringLiteral("X"), QStringLiteral("50")},
+                                                      {QStringLiteral("Y"), QStringLiteral("50")},
+                                                      {QStringLiteral("INFO_FORMAT"), format},
+                                                      {QStringLiteral("FEATURE_COUNT"), QStringLiteral("50")},
+                                                      {QStringLiteral("map_pontos_metadata_descricao"), layer.title}};
         };
         const QList<Request> requests{
             {QStringLiteral("GetCapabilities"),
@@ -428,7 +430,8 @@ TEST_F(ServedFolder, EveryRequestAnswersThroughTheWebServerInItsDeclaredCharset)
             const Answer answer = get(mapserv(layer.mapFile, request.parameters));
             const std::string said = answer.body.left(400).toStdString();
             EXPECT_EQ(answer.status, 200) << said;
-            EXPECT_TRUE(answer.contentType.startsWith(request.type)) << answer.contentType.toStdString() << "\n" << said;
+            EXPECT_TRUE(answer.contentType.startsWith(request.type)) << answer.contentType.toStdString() << "\n"
+                                                                     << said;
             if (request.body == Body::Png) {
                 EXPECT_FALSE(QImage::fromData(answer.body, "PNG").isNull()) << said;
                 ++checked;
@@ -478,12 +481,12 @@ TEST_F(ServedFolder, TheFolderServesItsPageAndOpenLayersButNotItsData)
         int status;
         QString type;
     };
-    for (const Case& c : {Case{QString(), 200, QStringLiteral("text/html; charset=utf-8")},
-                          Case{QStringLiteral("ol.js"), 200, QStringLiteral("text/javascript")},
-                          Case{QStringLiteral("ol.css"), 200, QStringLiteral("text/css")},
-                          // mapserv reads no file outside the folder's maps
-                          Case{QStringLiteral("mapserv?map=/etc/passwd&SERVICE=WMS&REQUEST=GetCapabilities"), 200,
-                               QString()}}) {
+    for (const Case& c :
+         {Case{QString(), 200, QStringLiteral("text/html; charset=utf-8")},
+          Case{QStringLiteral("ol.js"), 200, QStringLiteral("text/javascript")},
+          Case{QStringLiteral("ol.css"), 200, QStringLiteral("text/css")},
+          // mapserv reads no file outside the folder's maps
+          Case{QStringLiteral("mapserv?map=/etc/passwd&SERVICE=WMS&REQUEST=GetCapabilities"), 200, QString()}}) {
         SCOPED_TRACE(c.path.toStdString());
         const Answer answer = get(c.path);
         EXPECT_EQ(answer.status, c.status);
@@ -628,9 +631,9 @@ TEST_F(ServedFolder, TheApacheSnippetServesThePageAndTheMapsAsWritten)
         process.start(apache, {QStringLiteral("-X"), QStringLiteral("-f"), conf.fileName()});
         ASSERT_TRUE(process.waitForStarted());
         for (int wait = 0; wait < 50 && process.state() == QProcess::Running; ++wait) {
-            const ToolOutcome up = runTool(QStringLiteral("curl"), {QStringLiteral("-s"), QStringLiteral("-o"),
-                                                                    QStringLiteral("/dev/null"),
-                                                                    QStringLiteral("http://127.0.0.1:%1/").arg(port)});
+            const ToolOutcome up = runTool(QStringLiteral("curl"),
+                                           {QStringLiteral("-s"), QStringLiteral("-o"), QStringLiteral("/dev/null"),
+                                            QStringLiteral("http://127.0.0.1:%1/").arg(port)});
             if (up.exitCode == 0) {
                 base = QStringLiteral("http://127.0.0.1:%1/cartolin/Shapes/").arg(port);
                 break;
@@ -657,7 +660,8 @@ TEST_F(ServedFolder, TheApacheSnippetServesThePageAndTheMapsAsWritten)
         QString type;
     };
     for (const Case& c :
-         {Case{QString(), QStringLiteral("text/html")}, Case{QStringLiteral("ol.js"), QStringLiteral("text/javascript")},
+         {Case{QString(), QStringLiteral("text/html")},
+          Case{QStringLiteral("ol.js"), QStringLiteral("text/javascript")},
           Case{QStringLiteral("mapserv?map=%1&SERVICE=WMS&VERSION=1.3.0&REQUEST=GetCapabilities").arg(map),
                QStringLiteral("text/xml")},
           Case{QStringLiteral("mapserv?map=%1&SERVICE=WMS&VERSION=1.3.0&REQUEST=GetLegendGraphic&LAYER=%2&"
@@ -665,10 +669,10 @@ TEST_F(ServedFolder, TheApacheSnippetServesThePageAndTheMapsAsWritten)
                    .arg(map, QString::fromLatin1(QUrl::toPercentEncoding(layer))),
                QStringLiteral("image/png")}}) {
         SCOPED_TRACE(c.path.toStdString());
-        const ToolOutcome curl = runTool(QStringLiteral("curl"), {QStringLiteral("-sS"), QStringLiteral("-o"),
-                                                                  QStringLiteral("/dev/null"), QStringLiteral("-w"),
-                                                                  QStringLiteral("%{http_code} %{content_type}"),
-                                                                  base + c.path});
+        const ToolOutcome curl =
+            runTool(QStringLiteral("curl"),
+                    {QStringLiteral("-sS"), QStringLiteral("-o"), QStringLiteral("/dev/null"), QStringLiteral("-w"),
+                     QStringLiteral("%{http_code} %{content_type}"), base + c.path});
         const QString said = QString::fromUtf8(curl.out);
         EXPECT_TRUE(said.startsWith(QStringLiteral("200 ") + c.type)) << said.toStdString();
     }

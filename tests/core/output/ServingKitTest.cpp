@@ -1,8 +1,8 @@
 // The serving kit a run writes beside the maps: names from the database and the folder's path
 // reach a web page, an Apache snippet and a MapServer pattern, each quoted for its language, so
 // that each reads back exactly the name and none of it as code.
-#include "core/output/KitText.h"
 #include "core/output/ServingKit.h"
+#include "core/output/KitText.h"
 
 #include <QDir>
 #include <QFile>
@@ -148,22 +148,21 @@ TEST(ServingKit, TheMapServerPatternAllowsTheFolderMapsAndNothingElse)
     QString pattern;
     const QString quoted = line.captured(1);
     for (qsizetype i = 0; i < quoted.size(); ++i)
-        pattern += quoted[i] == QLatin1Char('\\') && (quoted[i + 1] == '"' || quoted[i + 1] == '\\') ? quoted[++i]
-                                                                                                     : quoted[i];
+        pattern +=
+            quoted[i] == QLatin1Char('\\') && (quoted[i + 1] == '"' || quoted[i + 1] == '\\') ? quoted[++i] : quoted[i];
     const QRegularExpression allowed(pattern);
     ASSERT_TRUE(allowed.isValid()) << pattern.toStdString();
     struct Case {
         QString path;
         bool served;
     };
-    for (const Case& c : {Case{folder + QStringLiteral("/Temp.map"), true},
-                          Case{folder + QStringLiteral("/NH4+ é.map"), true},
-                          Case{folder + QStringLiteral("/Temp.map.txt"), false},
-                          Case{folder + QStringLiteral("/sub/Temp.map"), false},
-                          Case{folder + QStringLiteral("/../etc/x.map"), false},
-                          Case{QStringLiteral("/srv/São \"Brás\" (+1)%x/Temp.map"), false},
-                          Case{QStringLiteral("/srv/São \"Brás\" 1%/Temp.map"), false},
-                          Case{QStringLiteral("/other") + folder + QStringLiteral("/Temp.map"), false}})
+    for (const Case& c :
+         {Case{folder + QStringLiteral("/Temp.map"), true}, Case{folder + QStringLiteral("/NH4+ é.map"), true},
+          Case{folder + QStringLiteral("/Temp.map.txt"), false}, Case{folder + QStringLiteral("/sub/Temp.map"), false},
+          Case{folder + QStringLiteral("/../etc/x.map"), false},
+          Case{QStringLiteral("/srv/São \"Brás\" (+1)%x/Temp.map"), false},
+          Case{QStringLiteral("/srv/São \"Brás\" 1%/Temp.map"), false},
+          Case{QStringLiteral("/other") + folder + QStringLiteral("/Temp.map"), false}})
         EXPECT_EQ(allowed.match(c.path).hasMatch(), c.served) << c.path.toStdString();
 }
 

@@ -549,11 +549,12 @@ TEST_F(RunDriver, AServingFileThatCannotBeWrittenLeavesTheEarlierPageWholeAndSay
         QString step; // as the seam names it
         QString file; // as the message names it
     };
-    for (const auto& [step, file] : {Fault{QStringLiteral("^write index~html"), QStringLiteral("index.html")},
-                                     Fault{QStringLiteral("^sync index~html"), QStringLiteral("index.html")},
-                                     Fault{QStringLiteral("^rename index~html -> index.html"), QStringLiteral("index.html")},
-                                     Fault{QStringLiteral("^rename index.html -> index#html"), QStringLiteral("index.html")},
-                                     Fault{QStringLiteral("^write ol~js"), QStringLiteral("ol.js")}}) {
+    for (const auto& [step, file] :
+         {Fault{QStringLiteral("^write index~html"), QStringLiteral("index.html")},
+          Fault{QStringLiteral("^sync index~html"), QStringLiteral("index.html")},
+          Fault{QStringLiteral("^rename index~html -> index.html"), QStringLiteral("index.html")},
+          Fault{QStringLiteral("^rename index.html -> index#html"), QStringLiteral("index.html")},
+          Fault{QStringLiteral("^write ol~js"), QStringLiteral("ol.js")}}) {
         SCOPED_TRACE(step.toStdString());
         restore();
         const qsizetype at = counting.steps.indexOf(QRegularExpression(step));
