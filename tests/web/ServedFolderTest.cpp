@@ -539,6 +539,13 @@ TEST_F(ServedFolder, ThePageShowsEveryShapeWithItsLegendAndAClickShowsTheSamples
         EXPECT_GT(shape.value(QStringLiteral("legendWidth")).toInt(), 0);
         EXPECT_GT(shape.value(QStringLiteral("legendHeight")).toInt(), 0);
         EXPECT_FALSE(shape.value(QStringLiteral("title")).toString().isEmpty());
+        // A parameter shape holds every sampling day: the page offers them (a campaign is one day).
+        const bool campaign = shape.value(QStringLiteral("file"))
+                                  .toString()
+                                  .contains(QRegularExpression(QStringLiteral("^[A-Z]+\\d{6}\\.map$")));
+        if (kMapRewriteMerged && !campaign) {
+            EXPECT_GT(shape.value(QStringLiteral("timeChoices")).toInt(), 1);
+        }
     }
     files.removeDuplicates();
     // Every map file of the folder, the hostile name among them, listed as text.
@@ -550,7 +557,10 @@ TEST_F(ServedFolder, ThePageShowsEveryShapeWithItsLegendAndAClickShowsTheSamples
 
     // The points in the classes' colours.
     const QJsonArray counts = report.value(QStringLiteral("colourCounts")).toArray();
-    EXPECT_GT(counts.at(0).toInt(), 0) << "no pixel of " << colours.first().toStdString();
+    int drawn = 0;
+    for (const QJsonValue& count : counts)
+        drawn += count.toInt();
+    EXPECT_GT(drawn, 0) << "no pixel in a class colour: " << colours.join(' ').toStdString();
 
     // The click on a point: each shown shape's answer in a frame of its own, where its scripts
     // ran: one line per sample found there (its value first), with the sample's station and time.

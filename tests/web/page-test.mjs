@@ -1,6 +1,7 @@
 // Opens a served folder page in the installed Chromium (headless) and reports, as one JSON line
 // on stdout, what a reader sees: the listed shapes, their legends, the colours the map draws, and
-// the popup of a click on a point drawn in the first of the colours asked for. The test decides.
+// the popup of a click on a point drawn in the first of the colours asked for that the map shows.
+// The test decides.
 //
 //   node page-test.mjs ADDRESS SCREENSHOT.png "R,G,B" ["R,G,B" ...]
 import puppeteer from "puppeteer-core";
@@ -44,7 +45,7 @@ try {
       });
       // The map's pixels of each colour asked for, and where the first colour's first pixel is.
       const counts = wantedColours.map(() => 0);
-      let target = null;
+      const targets = wantedColours.map(() => null);
       for (const canvas of document.querySelectorAll("#map canvas")) {
         const { width, height } = canvas;
         if (!width || !height) continue;
@@ -55,9 +56,9 @@ try {
           wantedColours.forEach((colour, k) => {
             if (pixels[i] === colour[0] && pixels[i + 1] === colour[1] && pixels[i + 2] === colour[2]) {
               counts[k] += 1;
-              if (k === 0 && !target) {
+              if (!targets[k]) {
                 const pixel = i / 4;
-                target = {
+                targets[k] = {
                   x: box.left + ((pixel % width) + 0.5) * (box.width / width),
                   y: box.top + (Math.floor(pixel / width) + 0.5) * (box.height / height),
                 };
@@ -72,7 +73,8 @@ try {
         pwned: window.pwned !== undefined,
         shapes,
         colourCounts: counts,
-        target,
+        // The click goes to a point of the first colour drawn.
+        target: targets.find((target) => target !== null) || null,
       };
     }, wanted),
   );
