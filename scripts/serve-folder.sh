@@ -70,7 +70,8 @@ for attempt in $(seq 1 20); do
   server=$!
   for _ in $(seq 1 50); do
     if ! kill -0 "$server" 2>/dev/null; then break; fi
-    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+    # An answer while our lighttpd still runs: the port is its own, not another server's.
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null && sleep 0.2 && kill -0 "$server" 2>/dev/null; then
       echo "Serving $folder"
       echo "The page: http://127.0.0.1:$port/"
       echo "Ctrl-C stops it."

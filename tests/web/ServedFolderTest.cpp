@@ -694,3 +694,32 @@ TEST_F(ServedFolder, TheApacheSnippetServesThePageAndTheMapsAsWritten)
 }
 
 } // namespace
+
+namespace {
+
+// A folder that cannot be served is refused at once, with the reason, before any server starts.
+TEST(ServeFolderScript, AFolderWithoutItsServingFilesIsRefusedWithTheReason)
+{
+    QTemporaryDir dir;
+    const QString bare = dir.filePath(QStringLiteral("bare"));
+    QDir().mkpath(bare);
+    struct Case {
+        QStringList arguments;
+        int status;
+        QString said;
+    };
+    for (const Case& c :
+         {Case{{}, 2, QStringLiteral("usage:")},
+          Case{{dir.filePath(QStringLiteral("missing"))}, 1, QStringLiteral("no folder")},
+          Case{{bare}, 1, QStringLiteral("has no index.html")},
+          Case{{bare, dir.filePath(QStringLiteral("no-templates"))}, 1, QStringLiteral("cannot be read")}}) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const ToolOutcome run =
+            runTool(QStringLiteral("bash"), QStringList{QStringLiteral(CARTOLIN_SERVE_SCRIPT)} + c.arguments);
+        EXPECT_EQ(run.exitCode, c.status);
+        EXPECT_TRUE(QString::fromUtf8(run.err).contains(c.said)) << run.err.toStdString();
+        EXPECT_TRUE(run.out.isEmpty()) << run.out.toStdString();
+    }
+}
+
+} // namespace
