@@ -113,8 +113,15 @@ QStringList mapFilesIn(const QString& shapeFolder)
 
 void stageServingKit(const QString& shapeFolder, StagedOutput& output)
 {
-    for (const KitFile& file : servingKit(shapeFolder, mapFilesIn(shapeFolder)))
+    for (const KitFile& file : servingKit(shapeFolder, mapFilesIn(shapeFolder))) {
+        // An earlier kit file that a killed run left aside: the folder is this run's (it holds the
+        // folder's lock), and the kit is made anew from the maps.
+        QString reason;
+        const QString aside = nativePath(QDir(shapeFolder).filePath(StagedOutput::asideName(file.name, file.suffix)));
+        if (!fileSystem().remove(aside, reason))
+            throw Error(QStringLiteral("Could not remove the leftover file '%1': %2").arg(aside, reason));
         output.writeFile(output.stage(shapeFolder, file.name, file.suffix), file.bytes);
+    }
 }
 
 } // namespace cartolin
