@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -156,13 +157,16 @@ TEST(ServingKit, TheMapServerPatternAllowsTheFolderMapsAndNothingElse)
         QString path;
         bool served;
     };
+    // The folder as the kit names it: absolute (on Windows with its drive).
+    const QString served = QDir::fromNativeSeparators(QFileInfo(folder).absoluteFilePath());
+    QString signsRead = served;
+    signsRead.replace(QStringLiteral("(+1)"), QStringLiteral("1"));
     for (const Case& c :
-         {Case{folder + QStringLiteral("/Temp.map"), true}, Case{folder + QStringLiteral("/NH4+ é.map"), true},
-          Case{folder + QStringLiteral("/Temp.map.txt"), false}, Case{folder + QStringLiteral("/sub/Temp.map"), false},
-          Case{folder + QStringLiteral("/../etc/x.map"), false},
-          Case{QStringLiteral("/srv/São \"Brás\" (+1)%x/Temp.map"), false},
-          Case{QStringLiteral("/srv/São \"Brás\" 1%/Temp.map"), false},
-          Case{QStringLiteral("/other") + folder + QStringLiteral("/Temp.map"), false}})
+         {Case{served + QStringLiteral("/Temp.map"), true}, Case{served + QStringLiteral("/NH4+ é.map"), true},
+          Case{served + QStringLiteral("/Temp.map.txt"), false}, Case{served + QStringLiteral("/sub/Temp.map"), false},
+          Case{served + QStringLiteral("/../etc/x.map"), false}, Case{served + QStringLiteral("x/Temp.map"), false},
+          Case{signsRead + QStringLiteral("/Temp.map"), false},
+          Case{QStringLiteral("/other") + served + QStringLiteral("/Temp.map"), false}})
         EXPECT_EQ(allowed.match(c.path).hasMatch(), c.served) << c.path.toStdString();
 }
 
