@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets everything up on a fresh Debian 12 machine, builds Cartolin, makes the sample database and
 # runs the main job on it: campaign shapes for two sampling days and parameter shapes for two
-# parameters. With a display (and not under CI) it then starts the desktop program on the sample.
+# parameters, and tells the command that serves their folder's web map. With a display (and not
+# under CI) it then starts the desktop program on the sample.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -34,6 +35,12 @@ echo "== Parameter shapes: $system, $promoter, ${parameters[*]}"
 echo
 echo "Shapefiles are in $out/Shapes and HTML templates in $out/Templates:"
 ls "$out/Shapes" "$out/Templates"
+
+echo
+echo "The folder's web map (index.html, with every shape's layer, legend and popups) is served on this"
+echo "machine by lighttpd and MapServer with:"
+echo "  bash scripts/serve-folder.sh $(printf '%q' "$out/Shapes")"
+echo "which prints the page's address (http://127.0.0.1:PORT/) and serves it until Ctrl-C."
 
 if [ -z "${CI:-}" ] && { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; } && [ -x build/release/src/gui/cartolin ]; then
   echo

@@ -14,10 +14,14 @@ packages=(
   xvfb xauth
   xdotool imagemagick openbox x11-utils
   libproj-dev proj-data
-  gdal-bin mapserver-bin cgi-mapserver libxml2-utils
+  gdal-bin mapserver-bin cgi-mapserver
+  lighttpd apache2 chromium curl libxml2-utils
   locales desktop-file-utils dpkg-dev file
   ccache
 )
+# node and npm (OpenLayers for the folder page, the page test's browser client): Debian's, unless
+# another installation of them is on the path (its nodejs then conflicts with Debian's npm).
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -22,6 +22,8 @@ export DEBIAN_FRONTEND=noninteractive
 
 packages=(g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix mingw-w64-x86-64-dev wine wine64
           cmake ninja-build qt6-base-dev-tools dpkg-dev xz-utils tcl sqlite3 googletest zip unzip xvfb xauth x11-utils xdotool imagemagick openbox)
+# npm takes OpenLayers at build time: Debian's, unless another installation is on the path.
+command -v npm >/dev/null 2>&1 || packages+=(nodejs npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")

@@ -292,8 +292,10 @@ TEST_F(RunCli, WithoutProjDataEvenAQuietRunSaysOnceWhyThereIsNoPrj)
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err.toStdString();
     EXPECT_EQ(outcome.err.count(QStringLiteral("(proj.db) cannot be opened")), 1) << outcome.err.toStdString();
     EXPECT_TRUE(outcome.err.contains(QStringLiteral("without a .prj file"))) << outcome.err.toStdString();
-    EXPECT_EQ(QDir(shapes).entryList(QDir::Files),
+    // The shape without its .prj, and the folder's page and serving files.
+    EXPECT_EQ(QDir(shapes).entryList({QStringLiteral("PO4.*")}, QDir::Files),
               (QStringList{"PO4.cpg", "PO4.dbf", "PO4.map", "PO4.shp", "PO4.shx"}));
+    EXPECT_TRUE(QFile::exists(QDir(shapes).filePath(QStringLiteral("index.html"))));
 }
 
 TEST_F(RunCli, WorkingCopyRefusesRegistrationBeforeTheRun)

@@ -42,8 +42,17 @@ if [ "$files" != "$(cd "$work/windows" && find Shapes Templates -type f | sort)"
   diff <(cd "$work/linux" && find Shapes Templates -type f | sort) <(cd "$work/windows" && find Shapes Templates -type f | sort) >&2 || true
   status=1
 fi
+# The folder's page and serving files name the folder, each build's own: the lines that do are left
+# out of their comparison.
+same() {
+  case $1 in
+    Shapes/index.html | Shapes/cartolin-mapserver.conf | Shapes/cartolin-apache.conf)
+      cmp -s <(grep -v -e /linux/ "$work/linux/$1") <(grep -v -e /windows/ "$work/windows/$1") ;;
+    *) cmp -s "$work/linux/$1" "$work/windows/$1" ;;
+  esac
+}
 for f in $files; do
-  if ! cmp -s "$work/linux/$f" "$work/windows/$f"; then
+  if ! same "$f"; then
     echo "same-files: $f differs" >&2
     status=1
   fi

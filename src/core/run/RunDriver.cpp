@@ -12,6 +12,7 @@
 #include "core/output/FolderLock.h"
 #include "core/output/HtmlTemplates.h"
 #include "core/output/InterruptedRuns.h"
+#include "core/output/ServingKit.h"
 #include "core/output/ShapefileWriter.h"
 #include "core/wizard/Choices.h"
 
@@ -213,6 +214,9 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
             output.commit();
             keptShapes << choices.ShapeNames(i);
         }
+        // The folder's page and serving files, over every map now there, put in place the same way.
+        stageServingKit(inputs.shapeFolder, output);
+        output.commit();
         keptShapes.clear();
         // The files under the final names are still the run's own: the report below relies on it.
         output.checkPlaced();

@@ -134,7 +134,9 @@ RunResult runJob(const QString& source, const Job& job, bool registerShapes = fa
         for (const QString& name : QDir(folder).entryList(QDir::Files | QDir::Hidden)) {
             QFile file(QDir(folder).filePath(name));
             EXPECT_TRUE(file.open(QIODevice::ReadOnly));
-            result.files.insert(QFileInfo(folder).fileName() + QLatin1Char('/') + name, file.readAll());
+            // The folder's page and serving files name the folder, which is each run's own.
+            result.files.insert(QFileInfo(folder).fileName() + QLatin1Char('/') + name,
+                                file.readAll().replace(QFileInfo(shapes).absoluteFilePath().toUtf8(), "SHAPES"));
         }
     for (const auto& message : ui.messages)
         result.messages << message.text;
@@ -188,9 +190,10 @@ TEST_F(BackendParity, EveryJobWritesTheSameFilesFromTheAccessFileAsFromSqlite)
         const RunResult onSqlite = runJob(twin, job);
         ASSERT_EQ(onSqlite.outcome, RunOutcome::Completed)
             << job.title << ": " << onSqlite.messages.join('\n').toStdString();
-        // Each shape: .shp, .shx, .dbf, .cpg, .prj, .map and the two templates.
+        // Each shape: .shp, .shx, .dbf, .cpg, .prj, .map, the two templates and the query page; and the folder's
+        // page, OpenLayers (.js, .css, licence) and two serving configurations.
         const qsizetype shapes = job.kind == kindCampaign() ? job.days.size() : job.parameterIds.size();
-        EXPECT_EQ(onSqlite.files.size(), 9 * shapes) << job.title;
+        EXPECT_EQ(onSqlite.files.size(), 9 * shapes + 6) << job.title;
         // The working copy cannot record shapes: instead of the question, its run ends by saying so.
         RunResult onAccess = runJob(access, job);
         ASSERT_FALSE(onAccess.messages.isEmpty()) << job.title;

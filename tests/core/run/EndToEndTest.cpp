@@ -210,9 +210,11 @@ TEST_F(EndToEnd, ParameterShapeOfTheFixtureReadsBack)
                  {{QStringLiteral("PO4"), QStringLiteral("Fosfatos"), QStringLiteral("mg/l")}});
     ASSERT_EQ(runShapes(choices, inputs, ui), RunOutcome::Completed);
 
-    EXPECT_EQ(filesIn(shapes),
+    // The shape's files, and the folder's page and serving files (one each, whatever the shapes).
+    EXPECT_EQ(filesIn(shapes).filter(QStringLiteral("PO4")),
               (QStringList{QStringLiteral("PO4.cpg"), QStringLiteral("PO4.dbf"), QStringLiteral("PO4.map"),
                            QStringLiteral("PO4.prj"), QStringLiteral("PO4.shp"), QStringLiteral("PO4.shx")}));
+    EXPECT_EQ(filesIn(shapes).size(), 6 + 6);
     EXPECT_EQ(filesIn(templates), (QStringList{QStringLiteral("PO4_Header.html"), QStringLiteral("PO4_body.html"),
                                                QStringLiteral("PO4_query.html")}));
 

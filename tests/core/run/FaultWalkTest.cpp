@@ -192,6 +192,15 @@ TEST_F(FaultWalk, EveryFailingStepLeavesTheOldSetOrTheWholeNewOneAndSaysWhy)
             fileSteps.cbegin()) +
         1;
     ASSERT_LE(firstStepOfTemp, fileSteps.size());
+    // After both shapes, the folder's page and serving files (the same for both runs, as the
+    // folder and its maps are) are put in place: a fault there keeps both shapes.
+    const int firstStepOfKit =
+        int(std::find_if(fileSteps.cbegin(), fileSteps.cend(),
+                         [](const QString& step) { return step.contains(QStringLiteral("cartolin-mapserver")); }) -
+            fileSteps.cbegin()) +
+        1;
+    ASSERT_LT(firstStepOfTemp, firstStepOfKit);
+    ASSERT_LE(firstStepOfKit, fileSteps.size());
     Snapshot firstShapeNew = oldFiles;
     for (auto file = newFiles.cbegin(); file != newFiles.cend(); ++file)
         if (file.key().contains(QStringLiteral("/PO4")))
@@ -232,8 +241,13 @@ TEST_F(FaultWalk, EveryFailingStepLeavesTheOldSetOrTheWholeNewOneAndSaysWhy)
         if (fault.inFiles) {
             // Files fail before the success message, so the catalogue is not even asked about.
             const bool firstKept = fault.step >= firstStepOfTemp;
-            EXPECT_EQ(shown(after), shown(firstKept ? firstShapeNew : oldFiles));
-            EXPECT_EQ(message.contains(QStringLiteral("'PO4.shp' were completed before the stop")), firstKept)
+            const bool bothKept = fault.step >= firstStepOfKit;
+            EXPECT_EQ(shown(after), shown(bothKept ? newFiles : firstKept ? firstShapeNew : oldFiles));
+            EXPECT_EQ(message.contains(QStringLiteral("'PO4.shp' were completed before the stop")),
+                      firstKept && !bothKept)
+                << message.toStdString();
+            EXPECT_EQ(message.contains(QStringLiteral("'PO4.shp', 'Temp.shp' were completed before the stop")),
+                      bothKept)
                 << message.toStdString();
             EXPECT_TRUE(ui.questions.isEmpty());
             EXPECT_FALSE(message.contains(QStringLiteral("created with success")));

@@ -146,7 +146,8 @@ TEST_F(FolderSafety, AKillBeforeAnyRenameIsPutRightByTheNextRunOfAnotherJob)
         ASSERT_EQ(run(kJob, false, ui), RunOutcome::Completed);
     }
     const Snapshot replaced = files();
-    ASSERT_EQ(counting.renames, 2 * 9 * int(kJob.size()));
+    // Each shape's nine files, and the folder's six serving files, each aside and into place.
+    ASSERT_EQ(counting.renames, 2 * 9 * int(kJob.size()) + 2 * 6);
     ASSERT_EQ(replaced.keys(), earlier.keys());
 
     // Kill point k: before rename k; one more while the earlier files are being removed.

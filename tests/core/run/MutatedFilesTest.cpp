@@ -168,8 +168,10 @@ Outcome runJob(const QString& source, const Job& job)
     for (const QString& folder : {shapes, templates})
         for (const QString& name : QDir(folder).entryList(QDir::Files)) {
             QFile file(QDir(folder).filePath(name));
+            // The folder's page and serving files name the folder, which is each run's own.
             if (file.open(QIODevice::ReadOnly))
-                outcome.files.insert(QFileInfo(folder).fileName() + QLatin1Char('/') + name, file.readAll());
+                outcome.files.insert(QFileInfo(folder).fileName() + QLatin1Char('/') + name,
+                                     file.readAll().replace(QFileInfo(shapes).absoluteFilePath().toUtf8(), "SHAPES"));
         }
     return outcome;
 }

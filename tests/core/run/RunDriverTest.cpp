@@ -79,6 +79,12 @@ class RunDriver : public ::testing::Test {
     {
         return QDir(folder).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
     }
+    QStringList sortedFilesIn(const QString& folder) const
+    {
+        QStringList files = filesIn(folder);
+        files.sort();
+        return files;
+    }
 
     QTemporaryDir dir;
     QString path;
@@ -446,7 +452,12 @@ TEST_F(RunDriver, WithoutProjDataTheRunWarnsOnceAndWritesAllButThePrj)
     for (const QString& name : {QStringLiteral("PO4"), QStringLiteral("Temp")})
         for (const char* suffix : {".cpg", ".dbf", ".map", ".shp", ".shx"})
             expected << name + QString::fromLatin1(suffix);
-    EXPECT_EQ(filesIn(shapes), expected);
+    // The folder's page and serving files.
+    expected << QStringLiteral("cartolin-apache.conf") << QStringLiteral("cartolin-mapserver.conf")
+             << QStringLiteral("index.html") << QStringLiteral("ol-LICENSE.md") << QStringLiteral("ol.css")
+             << QStringLiteral("ol.js");
+    expected.sort();
+    EXPECT_EQ(sortedFilesIn(shapes), expected);
     EXPECT_EQ(filesIn(templates), templatesBefore);
     QFile map(QDir(shapes).filePath(QStringLiteral("Temp.map")));
     ASSERT_TRUE(map.open(QIODevice::ReadOnly));
@@ -460,7 +471,7 @@ TEST_F(RunDriver, WithoutProjDataTheRunWarnsOnceAndWritesAllButThePrj)
     EXPECT_EQ(runShapes(choices, inputs, refused), RunOutcome::NotStarted);
     ASSERT_EQ(refused.messages.size(), 1);
     EXPECT_TRUE(refused.messages[0].text.contains(QStringLiteral("is not an authority code")));
-    EXPECT_EQ(filesIn(shapes), expected);
+    EXPECT_EQ(sortedFilesIn(shapes), expected);
 
 #ifndef _WIN32 // under Wine the counting pass through the file-system seam stops; not yet understood
     // A map file that cannot be written still stops the run, leaving the files as they were.
@@ -483,6 +494,89 @@ TEST_F(RunDriver, WithoutProjDataTheRunWarnsOnceAndWritesAllButThePrj)
     ASSERT_FALSE(stopped.messages.isEmpty());
     EXPECT_TRUE(stopped.messages.last().text.contains(QLatin1String(test::FaultyFileSystem::kReason)))
         << stopped.messages.last().text.toStdString();
-    EXPECT_EQ(filesIn(shapes), expected);
+    EXPECT_EQ(sortedFilesIn(shapes), expected);
 #endif
+}
+
+namespace {
+
+QByteArray bytesOf(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+// The folder's page lists the maps of every run into it; a page that cannot be written or put in
+// place keeps the earlier one whole, and the run says which file and why after putting its shapes
+// in place.
+TEST_F(RunDriver, AServingFileThatCannotBeWrittenLeavesTheEarlierPageWholeAndSaysWhy)
+{
+    const QString page = QDir(shapes).filePath(QStringLiteral("index.html"));
+    parameterRun({QStringLiteral("TARVOSEL")}, {QStringLiteral("PO4")});
+    ASSERT_EQ(runShapes(choices, inputs, ui), RunOutcome::Completed);
+    const QByteArray earlierPage = bytesOf(page);
+    ASSERT_TRUE(earlierPage.contains("const mapFiles = [\"PO4.map\"];")) << earlierPage.constData();
+    // Every later run starts from the folders as this one left them.
+    QMap<QString, QByteArray> earlier;
+    for (const QString& folder : {shapes, templates})
+        for (const QString& file : filesIn(folder))
+            earlier.insert(QDir(folder).filePath(file), bytesOf(QDir(folder).filePath(file)));
+    const auto restore = [&] {
+        for (const QString& folder : {shapes, templates}) {
+            QDir(folder).removeRecursively();
+            QDir().mkpath(folder);
+        }
+        for (auto file = earlier.cbegin(); file != earlier.cend(); ++file) {
+            QFile out(file.key());
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write(file.value());
+        }
+    };
+
+    parameterRun({QStringLiteral("TARVOSEL")}, {QStringLiteral("PO4"), QStringLiteral("Temp")});
+    test::FaultyFileSystem counting;
+    {
+        const FileSystemOverride seam(counting);
+        choices.Connection->open(path);
+        RecordingFrontEnd quiet;
+        ASSERT_EQ(runShapes(choices, inputs, quiet), RunOutcome::Completed);
+    }
+    const QByteArray bothPage = bytesOf(page);
+    ASSERT_TRUE(bothPage.contains("const mapFiles = [\"PO4.map\", \"Temp.map\"];")) << bothPage.constData();
+
+    struct Fault {
+        QString step; // as the seam names it
+        QString file; // as the message names it
+    };
+    for (const auto& [step, file] :
+         {Fault{QStringLiteral("^write index~html"), QStringLiteral("index.html")},
+          Fault{QStringLiteral("^sync index~html"), QStringLiteral("index.html")},
+          Fault{QStringLiteral("^rename index~html -> index.html"), QStringLiteral("index.html")},
+          Fault{QStringLiteral("^rename index.html -> index#html"), QStringLiteral("index.html")},
+          Fault{QStringLiteral("^write ol~js"), QStringLiteral("ol.js")}}) {
+        SCOPED_TRACE(step.toStdString());
+        restore();
+        const qsizetype at = counting.steps.indexOf(QRegularExpression(step));
+        ASSERT_GE(at, 0) << counting.steps.join(QLatin1Char('\n')).toStdString();
+        test::FaultyFileSystem faulty;
+        faulty.failAt = int(at) + 1;
+        RecordingFrontEnd stopped;
+        {
+            const FileSystemOverride seam(faulty);
+            choices.Connection->open(path);
+            EXPECT_EQ(runShapes(choices, inputs, stopped), RunOutcome::Stopped);
+        }
+        ASSERT_FALSE(stopped.messages.isEmpty());
+        const QString message = stopped.messages.last().text;
+        EXPECT_TRUE(message.contains(QLatin1String(test::FaultyFileSystem::kReason))) << message.toStdString();
+        EXPECT_TRUE(message.contains(file)) << message.toStdString();
+        EXPECT_TRUE(message.contains(QStringLiteral("'PO4.shp', 'Temp.shp' were completed before the stop")))
+            << message.toStdString();
+        EXPECT_EQ(bytesOf(page), earlierPage);
+        EXPECT_TRUE(QFile::exists(QDir(shapes).filePath(QStringLiteral("Temp.map"))));
+        EXPECT_TRUE(filesIn(shapes).filter(QRegularExpression(QStringLiteral("[~#]"))).isEmpty())
+            << filesIn(shapes).join(' ').toStdString();
+    }
 }
