@@ -2,6 +2,7 @@
 
 #include "core/basics/Error.h"
 #include "core/database/Backends.h"
+#include "core/database/IntactFiles.h"
 #include "core/database/Schema.h"
 #include "core/database/ServerWatch.h"
 
@@ -131,6 +132,9 @@ void Database::openSqlite(const QString& path)
         throw Error(QStringLiteral("Cannot open the database '%1': it is not an SQLite, Access or PostgreSQL database.")
                         .arg(path));
 
+    // Taken before the connection opens: opening may make the write-ahead log, which closing removes.
+    const QString stamp = sqliteFileStamp(path);
+    IntactFiles intact;
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName_);
     db.setDatabaseName(path);
     // Wait for a short lock rather than fail at once when another program is writing.
@@ -153,9 +157,9 @@ void Database::openSqlite(const QString& path)
         }
     }
     // A damaged page is not always met by the statements of a run, and some damage reads as
-    // fewer rows rather than as an error: every page is checked once, here (about a fifth of a
-    // second for 12 MB).
-    if (damage.isEmpty()) {
+    // fewer rows rather than as an error: every page is checked, here (about a fifth of a second
+    // for 12 MB), unless this very file was found intact before and has not changed since.
+    if (damage.isEmpty() && !intact.known(path, stamp)) {
         QSqlQuery check(db);
         if (!check.exec(QStringLiteral("PRAGMA quick_check(1)")))
             damage = check.lastError().text().trimmed();
@@ -163,6 +167,8 @@ void Database::openSqlite(const QString& path)
             damage = QStringLiteral("the file is damaged (%1)").arg(check.value(0).toString().simplified());
         if (damage.isEmpty() && check.lastError().isValid())
             damage = check.lastError().text().trimmed();
+        if (damage.isEmpty())
+            intact.remember(path, stamp);
     }
     if (!damage.isEmpty()) {
         db.close();

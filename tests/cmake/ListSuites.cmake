@@ -1,0 +1,28 @@
+# Run by ctest (through TEST_INCLUDE_FILES): adds one test per suite of `executable`, from its
+# --gtest_list_tests, kept in `tests_file` until the executable changes.
+if(NOT EXISTS "${executable}")
+  add_test("${executable}-NOT-BUILT" "${executable}")
+  return()
+endif()
+if(NOT EXISTS "${tests_file}" OR "${executable}" IS_NEWER_THAN "${tests_file}")
+  execute_process(COMMAND ${emulator} "${executable}" --gtest_list_tests
+                  OUTPUT_VARIABLE listing ERROR_VARIABLE errors RESULT_VARIABLE result TIMEOUT 300)
+  if(NOT result EQUAL 0)
+    message(WARNING "Could not list the tests of ${executable}: ${result}\n${errors}")
+    add_test("${executable}-NOT-LISTED" "${executable}" --gtest_list_tests)
+    return()
+  endif()
+  string(REPLACE ";" "\\;" listing "${listing}")
+  string(REPLACE "\n" ";" lines "${listing}")
+  set(script "")
+  foreach(line IN LISTS lines)
+    # A suite's line starts in the first column: "Suite." or "Prefix/Suite.  # TypeParam = ...".
+    if(line MATCHES "^([A-Za-z_][A-Za-z0-9_/]*)\\.")
+      set(suite "${CMAKE_MATCH_1}")
+      string(APPEND script "add_test([==[${suite}]==] ${emulator} [==[${executable}]==] [==[--gtest_filter=${suite}.*]==])\n")
+      string(APPEND script "set_tests_properties([==[${suite}]==] PROPERTIES LABELS [==[${labels}]==] ENVIRONMENT [==[${environment}]==] TIMEOUT [==[${timeout}]==])\n")
+    endif()
+  endforeach()
+  file(WRITE "${tests_file}" "${script}")
+endif()
+include("${tests_file}")
