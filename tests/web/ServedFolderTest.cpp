@@ -324,7 +324,6 @@ TEST_F(ServedFolder, EveryRequestAnswersThroughTheWebServerInItsDeclaredCharset)
                                    .arg(point.y() - 100, 0, 'f', 3)
                                    .arg(point.x() + 100, 0, 'f', 3)
                                    .arg(point.y() + 100, 0, 'f', 3);
-        const bool oddItems = layer.mapFile.contains(QRegularExpression(QStringLiteral("^[A-Z]+\\d{6}\\.map$")));
         auto getMap = [&](const QString& system) {
             return QList<std::pair<QString, QString>>{{QStringLiteral("SERVICE"), QStringLiteral("WMS")},
                                                       {QStringLiteral("VERSION"), QStringLiteral("1.1.1")},
@@ -384,7 +383,7 @@ TEST_F(ServedFolder, EveryRequestAnswersThroughTheWebServerInItsDeclaredCharset)
             {QStringLiteral("GetFeatureInfo html"), featureInfo(QStringLiteral("text/html")),
              QStringLiteral("text/html"), Body::Html},
             {QStringLiteral("GetFeatureInfo GML"), featureInfo(QStringLiteral("application/vnd.ogc.gml")),
-             QStringLiteral("application/vnd.ogc.gml"), Body::Xml, oddItems},
+             QStringLiteral("application/vnd.ogc.gml"), Body::Xml},
             {QStringLiteral("GetLegendGraphic"),
              {{QStringLiteral("SERVICE"), QStringLiteral("WMS")},
               {QStringLiteral("VERSION"), QStringLiteral("1.3.0")},
@@ -400,8 +399,7 @@ TEST_F(ServedFolder, EveryRequestAnswersThroughTheWebServerInItsDeclaredCharset)
               {QStringLiteral("REQUEST"), QStringLiteral("GetFeature")},
               {QStringLiteral("TYPENAME"), layer.name}},
              QStringLiteral("text/xml"),
-             Body::Xml,
-             oddItems},
+             Body::Xml},
             {QStringLiteral("WFS GetFeature GeoJSON"),
              {{QStringLiteral("SERVICE"), QStringLiteral("WFS")},
               {QStringLiteral("VERSION"), QStringLiteral("1.1.0")},
@@ -429,6 +427,9 @@ TEST_F(ServedFolder, EveryRequestAnswersThroughTheWebServerInItsDeclaredCharset)
                 charset = QRegularExpression(QStringLiteral("^<\\?xml[^>]*encoding=[\"']([^\"']+)"))
                               .match(QString::fromLatin1(answer.body.left(200)))
                               .captured(1);
+            // JSON between systems is UTF-8 by its own standard (RFC 8259), with no charset to declare.
+            if (charset.isEmpty() && request.body == Body::Json)
+                charset = QStringLiteral("UTF-8");
             ASSERT_FALSE(charset.isEmpty()) << answer.contentType.toStdString();
             QStringDecoder decoder(charset.toUtf8().constData());
             ASSERT_TRUE(decoder.isValid()) << charset.toStdString();
@@ -525,8 +526,9 @@ TEST_F(ServedFolder, ThePageShowsEveryShapeWithItsLegendAndAClickShowsTheSamples
         const bool campaign = shape.value(QStringLiteral("file"))
                                   .toString()
                                   .contains(QRegularExpression(QStringLiteral("^[A-Z]+\\d{6}\\.map$")));
-        if (!campaign)
+        if (!campaign) {
             EXPECT_GT(shape.value(QStringLiteral("timeChoices")).toInt(), 1);
+        }
     }
     files.removeDuplicates();
     // Every map file of the folder, the hostile name among them, listed as text.

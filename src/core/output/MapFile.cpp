@@ -265,7 +265,8 @@ QByteArray mapFileText(const MapDescription& map)
         {QStringLiteral("served"),
          map.projection.isEmpty()
              ? QString()
-             : QStringLiteral("      \"ows_srs\" %1\n").arg(mapString(servedSystems(map.projection)))},
+             : QStringLiteral("      \"ows_srs\" %1\n      \"wms_bbox_extended\" \"true\"\n")
+                   .arg(mapString(servedSystems(map.projection)))},
         {QStringLiteral("data"), mapString(map.data)},
         {QStringLiteral("header"), mapString(map.header)},
         {QStringLiteral("body"), mapString(map.body)},
