@@ -12,7 +12,8 @@ kit="$cache/qt-6.4.2-mingw-w64"
 cmake --preset windows-mingw \
   -DCMAKE_TOOLCHAIN_FILE="$kit/lib/cmake/Qt6/qt.toolchain.cmake" \
   -DPROJ_DIR="$cache/deps/lib/cmake/proj" -DGTest_DIR="$cache/deps/lib/cmake/GTest" \
-  -DCARTOLIN_SHAPELIB_SOURCE="$cache/src/shapelib" >/dev/null
+  -DCARTOLIN_SHAPELIB_SOURCE="$cache/src/shapelib" -DCARTOLIN_LIBPQ_DIR="$cache/libpq" \
+  -DCARTOLIN_QPSQL_DIR="$cache/qpsql" >/dev/null
 cmake --build --preset windows-mingw -j "$(nproc)"
 (cd build/windows && cpack -G ZIP >/dev/null)
 ls build/windows/Cartolin-*-windows-x64.zip

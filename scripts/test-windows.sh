@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Builds the Windows release (scripts/build-windows.sh) and tests it under Wine:
-#  - the core and command-line test programs, and the Windows interfaces against Wine's own;
-#  - the same two jobs give byte-identical files from the Linux build and from the Windows build;
+#  - the core, command-line and desktop-program test programs, and the Windows interfaces against
+#    Wine's own; with a test server (CARTOLIN_TEST_PG_URI, as .ci/run starts it) the PostgreSQL ones too;
+#  - the same two jobs give byte-identical files from the Linux build and from the Windows build, on
+#    an SQLite file and, with the test server, on PostgreSQL, where the password file is read from
+#    its Windows place;
 #  - the released folder, unzipped as a user would, starts the desktop program and shows its window.
 # The comparison needs the Linux release build (scripts/test.sh makes it).
 #   bash scripts/test-windows.sh
@@ -22,6 +25,15 @@ wineserver -k 2>/dev/null || true
 echo "== The same files from the Linux and the Windows build"
 bash tests/windows/same-files.sh build/release/src/cli/cartolin-cli build/windows/src/cli/cartolin-cli.exe \
   build/release/sample/brinestore-sample.sqlite
+if [ -n "${CARTOLIN_TEST_PG_URI:-}" ]; then
+  bash tests/windows/same-files.sh build/release/src/cli/cartolin-cli build/windows/src/cli/cartolin-cli.exe \
+    build/release/sample/brinestore-sample.sqlite "$CARTOLIN_TEST_PG_URI"
+  bash tests/windows/password-file.sh build/release/src/cli/cartolin-cli build/windows/src/cli/cartolin-cli.exe \
+    build/release/sample/brinestore-sample.sqlite "$CARTOLIN_TEST_PG_URI"
+else
+  echo "same-files: no PostgreSQL test server (CARTOLIN_TEST_PG_URI), so not compared on PostgreSQL"
+fi
+wineserver -k 2>/dev/null || true
 
 echo "== The released folder, unzipped"
 unpacked=$(mktemp -d)

@@ -5,6 +5,10 @@
 #   deps/                SQLite, PROJ (with proj.db) and GoogleTest, cross-built from Debian's sources
 #   src/shapelib/        shapelib's C sources, from the copy inside Debian's gdal source package (Debian's
 #                        shapelib source package is not always on the mirrors; this copy is the same library)
+#   libpq/               PostgreSQL's client library (libpq.dll and its headers), from Debian's postgresql-15
+#                        source: the client side only, without OpenSSL, zlib and readline
+#   qpsql/               Qt's PostgreSQL driver plugin (plugins/sqldrivers/qsqlpsql.dll), from Debian's
+#                        qt6-base source of the kit's version, built against the kit and libpq/
 # Each part is made once and kept; delete its folder to make it again.
 #   bash scripts/windows-deps.sh
 set -euo pipefail
@@ -48,11 +52,11 @@ enable_sources() {
   $SUDO apt-get update -qq
 }
 
-fetch_source() { # package -> its files in $cache/downloads
+fetch_source() { # package [version] -> its files in $cache/downloads
   mkdir -p "$cache/downloads"
-  if ! ls "$cache/downloads/$1"_*.orig.tar.* >/dev/null 2>&1; then
+  if ! ls "$cache/downloads/$1"_${2:-}*.orig.tar.* >/dev/null 2>&1; then
     enable_sources
-    (cd "$cache/downloads" && apt-get source --download-only "$1" >/dev/null 2>&1)
+    (cd "$cache/downloads" && apt-get source --download-only "$1${2:+=$2}" >/dev/null 2>&1)
   fi
 }
 
@@ -119,6 +123,39 @@ if [ ! -f "$cache/src/shapelib/shpopen.c" ]; then
   for f in shapefil.h shpopen.c dbfopen.c COPYING; do
     cp "$work"/gdal-*/ogr/ogrsf_frmts/shape/$f "$cache/src/shapelib/"
   done
+  rm -rf "$work"
+fi
+
+# libpq: PostgreSQL's own build, cross-configured; only the folders the client library needs are built.
+# The mirror keeps the point release bookworm was frozen with when a security update's files are gone.
+if [ ! -f "$cache/libpq/bin/libpq.dll" ]; then
+  fetch_source postgresql-15 || true
+  ls "$cache"/downloads/postgresql-15_*.orig.tar.* >/dev/null 2>&1 || fetch_source postgresql-15 15.18-0+deb12u1
+  work=$(mktemp -d)
+  tar -xf "$(ls "$cache"/downloads/postgresql-15_*.orig.tar.* | tail -n 1)" -C "$work"
+  (cd "$work"/postgresql-* &&
+   CC=x86_64-w64-mingw32-gcc-posix AR=x86_64-w64-mingw32-ar RANLIB=x86_64-w64-mingw32-ranlib \
+   DLLTOOL=x86_64-w64-mingw32-dlltool DLLWRAP=x86_64-w64-mingw32-dllwrap WINDRES=x86_64-w64-mingw32-windres \
+     ./configure --host=x86_64-w64-mingw32 --prefix="$cache/libpq" --without-readline --without-zlib \
+       --without-icu --without-openssl >/dev/null &&
+   for dir in src/include src/common src/port src/interfaces/libpq; do make -C "$dir" -j "$jobs" >/dev/null; done &&
+   make -C src/include install >/dev/null && make -C src/interfaces/libpq install >/dev/null)
+  rm -rf "$work"
+fi
+
+# Qt's PostgreSQL driver: the SQL drivers' folder of qtbase built on its own, with the kit's CMake.
+if [ ! -f "$cache/qpsql/plugins/sqldrivers/qsqlpsql.dll" ]; then
+  fetch_source qt6-base 6.4.2
+  work=$(mktemp -d)
+  tar -xf "$cache"/downloads/qt6-base_6.4.2*.orig.tar.* -C "$work" --wildcards '*/src/plugins/sqldrivers/*'
+  "$cache/$kit_name/bin/qt-cmake" -G Ninja -S "$work"/qtbase-*/src/plugins/sqldrivers -B "$work/build" \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake -DCMAKE_BUILD_TYPE=Release \
+    -DFEATURE_sql_psql=ON -DFEATURE_sql_sqlite=OFF -DFEATURE_sql_odbc=OFF -DFEATURE_sql_mysql=OFF \
+    -DFEATURE_sql_oci=OFF -DFEATURE_sql_db2=OFF -DFEATURE_sql_ibase=OFF \
+    -DPostgreSQL_INCLUDE_DIR="$cache/libpq/include" -DPostgreSQL_LIBRARY="$cache/libpq/lib/libpq.a" >/dev/null
+  cmake --build "$work/build" --parallel "$jobs" >/dev/null
+  mkdir -p "$cache/qpsql/plugins/sqldrivers"
+  cp "$work/build/plugins/sqldrivers/qsqlpsql.dll" "$cache/qpsql/plugins/sqldrivers/"
   rm -rf "$work"
 fi
 

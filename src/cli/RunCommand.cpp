@@ -208,8 +208,11 @@ int run(const QStringList& args)
     if (request.terminal.registerShapes == TerminalFrontEnd::Answer::Yes && choices.Connection->isReadOnly())
         throw RefusedError{QStringLiteral("'%1' is read as a working copy and cannot record shapes: run without "
                                           "--register yes, or convert it first (cartolin-cli convert SOURCE "
-                                          "TARGET.sqlite) and run on the new file")
-                               .arg(choices.Connection->displayName())};
+                                          "TARGET.sqlite) and run on the new file%2")
+                               .arg(choices.Connection->displayName(),
+                                    choices.Connection->readOnlyNote().isEmpty()
+                                        ? QString()
+                                        : QStringLiteral(". ") + choices.Connection->readOnlyNote())};
     if (request.terminal.registerShapes == TerminalFrontEnd::Answer::Yes)
         if (const QString problem = catalogueWriteProblem(*choices.Connection); !problem.isEmpty())
             throw RefusedError{problem + QStringLiteral(" Run without --register yes, or on a database that "

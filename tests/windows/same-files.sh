@@ -2,26 +2,49 @@
 # Runs the same two jobs (campaign days and parameters, registered in the catalogue) with the Linux
 # build's cartolin-cli and with the Windows build's under Wine, each on its own copy of the sample,
 # and checks that every written file and the catalogue rows are the same, byte for byte.
-#   same-files.sh LINUX_CLI WINDOWS_CLI.exe SAMPLE.sqlite
+# With a PostgreSQL URI (a database on a server both builds reach, its password in PGPASSWORD or the
+# password file), each build gets a database of its own on that server, made from the sample by the
+# Linux build's convert, and the jobs run against it.
+#   same-files.sh LINUX_CLI WINDOWS_CLI.exe SAMPLE.sqlite [postgresql://USER@HOST:PORT/DB]
 set -euo pipefail
 linux=$(realpath "$1")
 windows=$(realpath "$2")
 sample=$(realpath "$3")
+server=${4:-}
 runner=$(realpath "$(dirname "$0")/../../scripts/wine-run.sh")
 work=$(mktemp -d)
 [ -n "${KEEP:-}" ] && echo "same-files: working in $work"
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 
+# The database each build works on: a copy of the sample, or a database of its own on the server.
+database_of() { # WHERE
+  if [ -n "$server" ]; then echo "${server%/*}/cartolin_same_$(basename "$1")"; else echo db.sqlite; fi
+}
+server_sql() { # DATABASE_URI SQL
+  psql -X -q -At -v ON_ERROR_STOP=1 -d "$1" -c "$2"
+}
+prepare() { # WHERE
+  mkdir -p "$1/Shapes" "$1/Templates"
+  if [ -n "$server" ]; then
+    local uri
+    uri=$(database_of "$1")
+    server_sql "$server" "DROP DATABASE IF EXISTS \"${uri##*/}\""
+    server_sql "$server" "CREATE DATABASE \"${uri##*/}\""
+    "$linux" convert "$sample" "$uri" >/dev/null
+  else
+    cp "$sample" "$1/db.sqlite"
+  fi
+}
+
 job() { # WHERE CLI...: both jobs, with folders named relative to WHERE, as a user would type them
-  local where=$1
+  local where=$1 database
   shift
-  mkdir -p "$where/Shapes" "$where/Templates"
-  cp "$sample" "$where/db.sqlite"
+  database=$(database_of "$where")
   (cd "$where" &&
-   "$@" run --database db.sqlite --kind campaign --system "$system" --promoter "$promoter" \
+   "$@" run --database "$database" --kind campaign --system "$system" --promoter "$promoter" \
      --campaign-type "$campaign_type" --day "${days[0]}" --day "${days[1]}" \
      --shape-folder Shapes --templates-folder Templates --register yes --quiet &&
-   "$@" run --database db.sqlite --kind parameter --system "$system" --promoter "$promoter" \
+   "$@" run --database "$database" --kind parameter --system "$system" --promoter "$promoter" \
      --parameter "${parameters[0]}" --parameter "${parameters[1]}" \
      --shape-folder Shapes --templates-folder Templates --register yes --quiet)
 }
@@ -32,6 +55,9 @@ campaign_type=$("$linux" list campaign-types --database "$sample" --promoter "$p
 mapfile -t days < <("$linux" list days --database "$sample" --promoter "$promoter" --campaign-type "$campaign_type" | head -n 2)
 mapfile -t parameters < <("$linux" list parameters --database "$sample" --system "$system" --promoter "$promoter" | cut -f 1 | head -n 2)
 
+prepare "$work/linux"
+prepare "$work/windows"
+[ -z "$server" ] || trap '[ -n "${KEEP:-}" ] || rm -rf "$work"; for b in linux windows; do server_sql "$server" "DROP DATABASE IF EXISTS cartolin_same_$b" || true; done' EXIT
 job "$work/linux" "$linux" >"$work/linux.out" 2>"$work/linux.err"
 job "$work/windows" "$runner" "$windows" >"$work/windows.out" 2>"$work/windows.err"
 
@@ -59,8 +85,9 @@ for f in $files; do
 done
 # The catalogue rows each build recorded (but the time each was recorded), and what each printed.
 catalogue() {
-  sqlite3 "$1/db.sqlite" "SELECT Shape_ID, NomeShape, TipoShape_ID, Sistema_ID FROM Shapes ORDER BY 1;
+  local rows="SELECT Shape_ID, NomeShape, TipoShape_ID, Sistema_ID FROM Shapes ORDER BY 1;
     SELECT * FROM Params_Shapes ORDER BY 1, 2; SELECT * FROM ShapesCampanhas ORDER BY 1, 2;"
+  if [ -n "$server" ]; then server_sql "$(database_of "$1")" "$rows"; else sqlite3 "$1/db.sqlite" "$rows"; fi
 }
 if [ "$(catalogue "$work/linux")" != "$(catalogue "$work/windows")" ]; then
   echo "same-files: the catalogues differ" >&2
@@ -71,5 +98,5 @@ if ! diff <(tr -d '\r' <"$work/linux.out") <(tr -d '\r' <"$work/windows.out") >&
   status=1
 fi
 [ "$(catalogue "$work/linux" | wc -l)" -ge 4 ] || { echo "same-files: the catalogue recorded too little" >&2; status=1; }
-echo "same-files: $(echo "$files" | wc -l) files and the catalogue compared ($system, $promoter, days ${days[*]}, parameters ${parameters[*]})"
+echo "same-files: $(echo "$files" | wc -l) files and the catalogue compared (${server:+on PostgreSQL, }$system, $promoter, days ${days[*]}, parameters ${parameters[*]})"
 exit $status

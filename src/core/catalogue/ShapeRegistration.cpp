@@ -112,8 +112,8 @@ QString readOnlyCatalogueMessage(const Database& database)
     const QString source = database.displayName();
     return QStringLiteral("The database '%1' is an Access file read as a working copy, so shapes cannot be "
                           "recorded in it. To record shapes, convert it into a database that can be written, "
-                          "for example with\n  cartolin-cli convert \"%1\" TARGET.sqlite\nand open the new file.")
-        .arg(source);
+                          "for example with\n  cartolin-cli convert \"%1\" TARGET.sqlite\nand open the new file.%2")
+        .arg(source, database.readOnlyNote().isEmpty() ? QString() : QStringLiteral("\n") + database.readOnlyNote());
 }
 
 namespace {

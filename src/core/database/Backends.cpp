@@ -65,45 +65,94 @@ void openThroughOdbc(Database& database, const QString& path, const QString& dri
 
 } // namespace
 
-AccessRoute chooseAccessRoute(const QString& path, const QStringList& qtDrivers, const QStringList& odbcDrivers,
-                              bool workingCopyBuilt)
+namespace {
+
+// The Access driver in a list that reads this file: the Access Database Engine's, else for an .mdb
+// file the older one; empty when none does.
+QString accessDriverFor(const QString& path, const QStringList& drivers)
 {
-    const bool mdb = path.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive);
-    QString driver;
-    if (odbcDrivers.contains(kAccessDriver, Qt::CaseInsensitive))
-        driver = kAccessDriver;
-    else if (mdb && odbcDrivers.contains(kJetDriver, Qt::CaseInsensitive))
-        driver = kJetDriver;
+    if (drivers.contains(kAccessDriver, Qt::CaseInsensitive))
+        return kAccessDriver;
+    if (path.endsWith(QStringLiteral(".mdb"), Qt::CaseInsensitive) && drivers.contains(kJetDriver, Qt::CaseInsensitive))
+        return kJetDriver;
+    return {};
+}
+
+constexpr int kOwnBits = int(sizeof(void*)) * 8;
+constexpr int kOtherBits = kOwnBits == 64 ? 32 : 64;
+
+QString otherBitnessSentence(const QString& driver)
+{
+    return QStringLiteral("This computer has only a %1-bit Access ODBC driver ('%2'), which this %3-bit program "
+                          "cannot use; the %3-bit Microsoft Access Database Engine installs one it can use.")
+        .arg(kOtherBits)
+        .arg(driver)
+        .arg(kOwnBits);
+}
+
+} // namespace
+
+AccessRoute chooseAccessRoute(const QString& path, const QStringList& qtDrivers, const QStringList& odbcDrivers,
+                              bool workingCopyBuilt, const QStringList& otherBitnessDrivers)
+{
+    const QString driver = accessDriverFor(path, odbcDrivers);
     const bool qtOdbc = qtDrivers.contains(QStringLiteral("QODBC"));
     if (!driver.isEmpty() && qtOdbc)
-        return {AccessRoute::Kind::Odbc, driver, {}};
+        return {AccessRoute::Kind::Odbc, driver, {}, {}};
+    const QString otherDriver = driver.isEmpty() ? accessDriverFor(path, otherBitnessDrivers) : QString();
+    const QString note = otherDriver.isEmpty() ? QString() : otherBitnessSentence(otherDriver);
     if (workingCopyBuilt)
-        return {AccessRoute::Kind::WorkingCopy, {}, {}};
+        return {AccessRoute::Kind::WorkingCopy, {}, {}, note};
     const QString file = QDir::toNativeSeparators(path);
     if (!driver.isEmpty())
         return {AccessRoute::Kind::None,
                 {},
                 QStringLiteral("The Access file '%1' cannot be opened: Qt's ODBC driver (sqldrivers/qsqlodbc) is "
                                "missing beside the program.")
-                    .arg(file)};
+                    .arg(file),
+                {}};
+    if (!note.isEmpty())
+        return {AccessRoute::Kind::None,
+                {},
+                QStringLiteral("The Access file '%1' cannot be opened. %2 Or convert the file to SQLite with "
+                               "'cartolin-cli convert' where it can be read.")
+                    .arg(file, note),
+                {}};
     return {AccessRoute::Kind::None,
             {},
             QStringLiteral("The Access file '%1' cannot be opened: this computer has no Access ODBC driver. The "
                            "Microsoft Access Database Engine installs one; or convert the file to SQLite with "
                            "'cartolin-cli convert' where it can be read.")
-                .arg(file)};
+                .arg(file),
+            {}};
 }
+
+namespace {
+
+// Each installed driver is a value under this key, in the registry's view for the given bitness
+// (64-bit Windows keeps the 32-bit drivers' under WOW6432Node).
+[[maybe_unused]] QStringList odbcDriversInView(int bits)
+{
+#ifdef Q_OS_WIN
+    const QSettings drivers(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers"),
+                            bits == 64 ? QSettings::Registry64Format : QSettings::Registry32Format);
+    return drivers.childKeys();
+#else
+    (void)bits;
+    return {};
+#endif
+}
+
+} // namespace
 
 QStringList installedOdbcDrivers()
 {
-#ifdef Q_OS_WIN
-    // Each installed driver is a value under this key (the 64-bit view, as this program is).
-    const QSettings drivers(QStringLiteral("HKEY_LOCAL_MACHINE\\SOFTWARE\\ODBC\\ODBCINST.INI\\ODBC Drivers"),
-                            QSettings::NativeFormat);
-    return drivers.childKeys();
-#else
-    return {};
-#endif
+    return odbcDriversInView(kOwnBits);
+}
+
+QStringList installedOtherBitnessOdbcDrivers()
+{
+    return odbcDriversInView(kOtherBits);
 }
 
 void openAccessCopy(Database& database, const QString& path, const std::function<void(int, int)>& progress)
@@ -113,8 +162,8 @@ void openAccessCopy(Database& database, const QString& path, const std::function
 #else
     constexpr bool workingCopyBuilt = false;
 #endif
-    const AccessRoute route =
-        chooseAccessRoute(path, QSqlDatabase::drivers(), installedOdbcDrivers(), workingCopyBuilt);
+    const AccessRoute route = chooseAccessRoute(path, QSqlDatabase::drivers(), installedOdbcDrivers(), workingCopyBuilt,
+                                                installedOtherBitnessOdbcDrivers());
     if (route.kind == AccessRoute::Kind::Odbc) {
         openThroughOdbc(database, path, route.odbcDriver);
         return;
@@ -122,6 +171,7 @@ void openAccessCopy(Database& database, const QString& path, const std::function
 #ifdef CARTOLIN_ACCESS_WORKING_COPY
     if (route.kind == AccessRoute::Kind::WorkingCopy) {
         readAccessWorkingCopy(database, path, progress);
+        database.setReadOnlyNote(route.note);
         return;
     }
 #else

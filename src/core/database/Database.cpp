@@ -184,6 +184,7 @@ void Database::adopt(QSqlDatabase db, Kind kind, bool readOnly, const QString& d
     db_ = std::move(db);
     kind_ = kind;
     readOnly_ = readOnly;
+    readOnlyNote_.clear();
     displayName_ = displayName;
     lostReason_.clear();
 }
@@ -260,6 +261,7 @@ void Database::close()
     }
     kind_ = Kind::None;
     readOnly_ = false;
+    readOnlyNote_.clear();
 }
 
 QStringList Database::missingTables()

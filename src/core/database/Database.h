@@ -69,6 +69,10 @@ class Database {
     Kind kind() const { return kind_; }
     // True for a working copy (an Access file read into memory): nothing can be recorded in it.
     bool isReadOnly() const { return readOnly_; }
+    // Why a read-only database was not opened for writing, when the user can change that (a driver
+    // of the wrong bitness); empty otherwise. Told with the message that shapes cannot be recorded.
+    QString readOnlyNote() const { return readOnlyNote_; }
+    void setReadOnlyNote(const QString& note) { readOnlyNote_ = note; }
     // The data source as it may be shown to the user: a URI without its password.
     QString displayName() const { return displayName_; }
 
@@ -128,6 +132,7 @@ class Database {
     QSqlDatabase db_;
     Kind kind_ = Kind::None;
     bool readOnly_ = false;
+    QString readOnlyNote_;
     QString displayName_;
     QString lostReason_;
     std::shared_ptr<ServerWatch> watch_;

@@ -6,6 +6,7 @@
 #include "gui/ui/AboutWindow.h"
 #include "gui/ui/Registry.h"
 
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMap>
@@ -65,6 +66,9 @@ TEST(SystemInfo, StartsTheToolTheRegistryNamesOrSaysItIsUnavailable)
     QTemporaryDir dir;
     // The tool's path joins the folder with a backslash; elsewhere that is a character of the name.
     const QString folder = dir.filePath("tools");
+#ifdef _WIN32
+    QDir().mkpath(folder); // there the backslash separates the folder from the tool
+#endif
     QFile tool(folder + "\\MSINFO32.EXE");
     ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
     tool.close();
