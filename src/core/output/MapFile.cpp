@@ -262,11 +262,10 @@ QByteArray mapFileText(const MapDescription& map)
         {QStringLiteral("units"), map.units}, // a keyword of our own ("METERS"), no text from the database
         {QStringLiteral("mapprojection"), projectionBlock(map.projection, 2)},
         {QStringLiteral("layerprojection"), projectionBlock(map.projection, 4)},
-        {QStringLiteral("served"),
-         map.projection.isEmpty()
-             ? QString()
-             : QStringLiteral("      \"ows_srs\" %1\n      \"wms_bbox_extended\" \"true\"\n")
-                   .arg(mapString(servedSystems(map.projection)))},
+        {QStringLiteral("served"), map.projection.isEmpty()
+                                       ? QString()
+                                       : QStringLiteral("      \"ows_srs\" %1\n      \"wms_bbox_extended\" \"true\"\n")
+                                             .arg(mapString(servedSystems(map.projection)))},
         {QStringLiteral("data"), mapString(map.data)},
         {QStringLiteral("header"), mapString(map.header)},
         {QStringLiteral("body"), mapString(map.body)},

@@ -1,7 +1,7 @@
+#include "core/database/IntactFiles.h"
 #include "TestDatabases.h"
 #include "TestHelpers.h"
 #include "core/database/Database.h"
-#include "core/database/IntactFiles.h"
 #include "core/database/SchemaSetup.h"
 
 #include <QDateTime>
@@ -56,7 +56,8 @@ TEST(IntactFiles, AFileUnchangedSinceItsCheckIsKnownAndAnyChangeMakesItUnknown)
         std::function<void(const QString&)> apply;
     };
     const Change changes[] = {
-        {"a row added", [](const QString& path) { test::runSql(path, QStringLiteral("DELETE FROM Notas WHERE rowid = 7")); }},
+        {"a row added",
+         [](const QString& path) { test::runSql(path, QStringLiteral("DELETE FROM Notas WHERE rowid = 7")); }},
         {"a page damaged, the time kept", zeroLastPage},
         {"replaced by a copy of itself",
          [](const QString& path) {
