@@ -391,7 +391,7 @@ TEST_F(WebMap, MapsAndLegendsAreDrawn)
     }
 }
 
-// WMS TIME selects exactly the samples of that day; without it, the latest day.
+// WMS TIME selects exactly the samples of that day; without it, the latest day. WFS filters by day.
 TEST_F(WebMap, TimeSelectsTheSamplesOfThatDay)
 {
     for (const Shape& shape : shapes_) {
@@ -425,5 +425,25 @@ TEST_F(WebMap, TimeSelectsTheSamplesOfThatDay)
         const test::CgiAnswer byDefault =
             ask(shape, featureInfo(shape, x, y, QStringLiteral("application/vnd.ogc.gml")));
         EXPECT_EQ(byDefault.body.count("_feature>") / 2, days.value(latest)) << latest.toStdString();
+
+        // WFS filters by the day too, with a period of one day (FES 2.0 During) on DATA.
+        QMap<QString, int> everyDay;
+        for (const Sample& sample : shape.samples)
+            ++everyDay[sample.day];
+        for (auto at = everyDay.cbegin(); at != everyDay.cend(); ++at) {
+            const QString& day = at.key();
+            const QString filter =
+                QStringLiteral("<fes:Filter xmlns:fes=\"http://www.opengis.net/fes/2.0\" "
+                               "xmlns:gml=\"http://www.opengis.net/gml/3.2\"><fes:During><fes:ValueReference>DATA"
+                               "</fes:ValueReference><gml:TimePeriod gml:id=\"day\"><gml:beginPosition>%1"
+                               "</gml:beginPosition><gml:endPosition>%1</gml:endPosition></gml:TimePeriod>"
+                               "</fes:During></fes:Filter>")
+                    .arg(day);
+            const test::CgiAnswer hits = ask(shape, QStringLiteral("SERVICE=WFS&VERSION=2.0.0&REQUEST=GetFeature&"
+                                                                   "TYPENAMES=%1&RESULTTYPE=hits&FILTER=%2")
+                                                        .arg(queryText(layerName(shape)), queryText(filter)));
+            EXPECT_TRUE(hits.body.contains(QStringLiteral("numberMatched=\"%1\"").arg(at.value()).toLatin1()))
+                << day.toStdString() << ": " << hits.body.left(600).toStdString();
+        }
     }
 }
