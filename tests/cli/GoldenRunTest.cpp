@@ -78,7 +78,8 @@ TEST(GoldenRun, EveryFileOfTheFixtureJobIsAsKept)
     for (const QString& folder : {QStringLiteral("Shapes"), QStringLiteral("Templates")})
         for (const QString& name : QDir(QDir(kGolden).filePath(folder)).entryList(QDir::Files))
             kept << folder + QLatin1Char('/') + name;
-    EXPECT_EQ(written.keys(), kept);
+    kept.sort();
+    EXPECT_EQ(written.keys().join(QLatin1Char(' ')).toStdString(), kept.join(QLatin1Char(' ')).toStdString());
     for (auto file = written.cbegin(); file != written.cend(); ++file) {
         SCOPED_TRACE(file.key().toStdString());
         const QByteArray golden = bytesOf(QDir(kGolden).filePath(file.key()));
