@@ -8,6 +8,7 @@
 #include <QStringDecoder>
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <memory>
 #include <shapefil.h>
 
@@ -187,6 +188,20 @@ QList<PointStack> stackPoints(const QList<PreviewPoint>& points)
     return stacks;
 }
 
+// A number of the table as its text says, with a decimal point whatever the reader's locale:
+// shapelib reads with the C library, which a decimal-comma locale makes read "10.4" as 10. A
+// decimal comma, as writers under such a locale leave it, is read too; text that is no number, such
+// as the stars of a value too wide for its field, is not a number.
+static double numberAt(DBFHandle dbf, int record, int field)
+{
+    QByteArray text = QByteArray(DBFReadStringAttribute(dbf, record, field)).trimmed();
+    bool ok = false;
+    double value = text.toDouble(&ok);
+    if (!ok && text.count(',') == 1)
+        value = text.replace(',', '.').toDouble(&ok);
+    return ok ? value : std::numeric_limits<double>::quiet_NaN();
+}
+
 PreviewShape readPreviewShape(const QString& shpPath, const QString& field)
 {
     // Every file shapelib opens: the points, their index, the table and the table's code page.
@@ -259,7 +274,7 @@ PreviewShape readPreviewShape(const QString& shpPath, const QString& field)
         point.missingCoordinates =
             point.nonFiniteCoordinates || isMissing(point.position.x()) || isMissing(point.position.y());
         point.missingValue = DBFIsAttributeNULL(dbf.get(), i, valueField);
-        point.value = point.missingValue ? kMissingValue : DBFReadDoubleAttribute(dbf.get(), i, valueField);
+        point.value = point.missingValue ? kMissingValue : numberAt(dbf.get(), i, valueField);
         // A value that is no finite number has no place on the scale either.
         point.missingValue = point.missingValue || isMissing(point.value) || !std::isfinite(point.value);
         if (nameField >= 0) {

@@ -2,6 +2,7 @@
 // map file the run wrote, colours every point as the preview does, and names the classes as the
 // preview's legend does, with the unit.
 #include "MapServerProbe.h"
+#include "ScopedNumericLocale.h"
 #include "TestHelpers.h"
 
 #include "preview/PreviewDrawing.h"
@@ -39,6 +40,9 @@ TEST(WebClasses, MapServerColoursEveryPointAsThePreviewDoes)
     const QStringList maps = QDir(shapes).entryList({QStringLiteral("*.map")}, QDir::Files);
     ASSERT_EQ(maps.size(), 1);
     const QString mapPath = QDir(shapes).filePath(maps.first());
+    // Read as a desktop program of a decimal-comma locale reads it: the table's "10.4" is 10.4.
+    test::ScopedNumericLocale comma(test::kDecimalCommaLocale);
+    ASSERT_TRUE(comma.isSet()) << test::kDecimalCommaLocale << " is not installed";
     const PreviewShape shape = readPreviewShape(mapPath.chopped(4) + QStringLiteral(".shp"));
     const ColourScale scale(shape);
     ASSERT_EQ(scale.classes(), 5);
