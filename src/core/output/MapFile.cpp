@@ -8,7 +8,6 @@
 #include "core/output/MapfileText.h"
 #include "core/output/PointExtent.h"
 #include "core/output/WrittenShape.h"
-#include "core/strings/Windows1252.h"
 #include "core/wizard/Choices.h"
 
 #include <QDir>
@@ -122,8 +121,9 @@ MAP
     NAME {layer}
     TYPE POINT
     STATUS ON
+    CONNECTIONTYPE OGR
+    CONNECTION {connection}
     DATA {data}
-    ENCODING "CP1252"
     HEADER {header}
     TEMPLATE {body}
     TOLERANCE 6
@@ -134,6 +134,9 @@ MAP
       "wms_include_items" "all"
       "gml_include_items" "all"
       "gml_types" "auto"
+      "gml_featureid" {featureid}
+      "gml_exclude_items" {featureid}
+      "wms_exclude_items" {featureid}
 {fields}{time}{measures}    END
 {classes}  END
 END
@@ -141,14 +144,11 @@ END
 
 namespace {
 
-// Text that names a field of the table as MapServer finds it there: the table's own bytes
-// (Windows-1252), which MapServer compares with the text of the map file as they are; the rest of
-// such text is ASCII, the same in both.
+// Text that names a field of the table as MapServer finds it there: GDAL reads the table's
+// Windows-1252 names (the .cpg says so) and gives them in UTF-8, as the map file is written.
 QByteArray itemText(const QString& text)
 {
-    QByteArray bytes;
-    appendWindows1252(text, bytes);
-    return bytes;
+    return text.toUtf8();
 }
 
 // A bound of a class as MapServer's expressions read it back: the very same double.
@@ -238,6 +238,14 @@ QByteArray timeLines(const MapDescription& map)
 
 } // namespace
 
+QString featureQuery(const QString& shapeName)
+{
+    // GDAL's SQL reads \" inside a quoted name as a quote; shape names hold neither '"' nor '\\'.
+    QString table = shapeName;
+    table.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QStringLiteral("SELECT FID AS %1, * FROM \"%2\"").arg(QLatin1String(kFeatureIdItem), table);
+}
+
 QString mapName(const QString& shapeName)
 {
     return servedLayerName(shapeName) + QStringLiteral("_map");
@@ -266,7 +274,9 @@ QByteArray mapFileText(const MapDescription& map)
                                        ? QString()
                                        : QStringLiteral("      \"ows_srs\" %1\n      \"wms_bbox_extended\" \"true\"\n")
                                              .arg(mapString(servedSystems(map.projection)))},
-        {QStringLiteral("data"), mapString(map.data)},
+        {QStringLiteral("connection"), mapString(map.data + QStringLiteral(".shp"))},
+        {QStringLiteral("data"), mapString(featureQuery(QFileInfo(map.data).fileName()))},
+        {QStringLiteral("featureid"), mapString(QLatin1String(kFeatureIdItem))},
         {QStringLiteral("header"), mapString(map.header)},
         {QStringLiteral("body"), mapString(map.body)},
         {QStringLiteral("measures"), measures},
