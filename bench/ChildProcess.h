@@ -49,8 +49,8 @@ inline ChildFigures runChild(const QString& program, const QStringList& args, co
     const QString peakFile = QDir(logDir).filePath(logName + QStringLiteral(".peak"));
     std::vector<std::string> storage;
     if (timed)
-        for (const QString& arg : {timer, QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), peakFile,
-                                   QStringLiteral("--")})
+        for (const QString& arg :
+             {timer, QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), peakFile, QStringLiteral("--")})
             storage.push_back(arg.toStdString());
     storage.push_back(program.toStdString());
     for (const QString& arg : args)

@@ -254,7 +254,8 @@ QString ogrQuery(const QString& database, const ParameterShape& job, const QList
         const QString purpose = QStringLiteral("writing ogr2ogr's statement");
         QStringList promoters;
         for (const QString& promoter : job.promoters)
-            promoters << db.execute({QStringLiteral("SELECT Promotor_ID FROM Promotores WHERE Nome = ?"), {promoter},
+            promoters << db.execute({QStringLiteral("SELECT Promotor_ID FROM Promotores WHERE Nome = ?"),
+                                     {promoter},
                                      purpose})
                              .column(0)
                              .toString();
@@ -322,7 +323,7 @@ bool writeOgrTarget(const OgrTarget& target, const QString& shapes)
     QByteArray header(100, '\0');
     header[2] = '\x27'; // 9994, big-endian
     header[3] = '\x0A';
-    header[27] = 50;    // 100 bytes, big-endian
+    header[27] = 50;     // 100 bytes, big-endian
     header[28] = '\xE8'; // 1000, little-endian
     header[29] = '\x03';
     header[32] = 1; // points
@@ -437,13 +438,11 @@ bool primeRun(const QString& cli, const ParameterShape& job, const QString& data
     QDir().mkpath(shapes);
     QDir().mkpath(templates);
     std::printf("  a first run, not measured, so that the file is known as intact... ");
-    const ChildFigures child = runChild(cli,
-                                        QStringList{QStringLiteral("run"), QStringLiteral("--kind"),
-                                                    QStringLiteral("parameter")} +
-                                            jobArguments(job, database, shapes, templates) +
-                                            QStringList{QStringLiteral("--quiet")},
-                                        work, QFileInfo(output).fileName(),
-                                        {QStringLiteral("XDG_CACHE_HOME=") + cache});
+    const ChildFigures child =
+        runChild(cli,
+                 QStringList{QStringLiteral("run"), QStringLiteral("--kind"), QStringLiteral("parameter")} +
+                     jobArguments(job, database, shapes, templates) + QStringList{QStringLiteral("--quiet")},
+                 work, QFileInfo(output).fileName(), {QStringLiteral("XDG_CACHE_HOME=") + cache});
     std::printf(child.ok() ? "CPU %.2f s\n" : "FAILED\n", child.cpuSeconds);
     return child.ok();
 }
@@ -721,9 +720,8 @@ int main(int argc, char** argv)
     const Variant* baselineLarge = find(largeRuns, QStringLiteral("baseline cartolin-cli"));
 
     std::printf("\nAgainst the targets (medians of CPU; the largest peak of the runs):\n");
-    for (const auto& [what, variant, target] :
-         {std::tuple{"CPU, first run / ogr2ogr:", first, kFirstRunTarget},
-          std::tuple{"CPU, second run / ogr2ogr:", current, kSecondRunTarget}}) {
+    for (const auto& [what, variant, target] : {std::tuple{"CPU, first run / ogr2ogr:", first, kFirstRunTarget},
+                                                std::tuple{"CPU, second run / ogr2ogr:", current, kSecondRunTarget}}) {
         if (variant && ogr2ogr) {
             const double ratio = variant->cpu().median / ogr2ogr->cpu().median;
             std::printf("  %-44s %.3f (%.2f s / %.2f s; target <= %.2f)   %s\n", what, ratio, variant->cpu().median,
@@ -735,9 +733,9 @@ int main(int argc, char** argv)
     }
     if (first && baseline) {
         const double ratio = first->cpu().median / baseline->cpu().median;
-        std::printf("  %-44s %.2f (%.2f s / %.2f s; target <= %.2f)   %s\n", "CPU, current / baseline (first runs):",
-                    ratio, first->cpu().median, baseline->cpu().median, kCpuRatioTarget,
-                    verdict(ratio <= kCpuRatioTarget));
+        std::printf("  %-44s %.2f (%.2f s / %.2f s; target <= %.2f)   %s\n",
+                    "CPU, current / baseline (first runs):", ratio, first->cpu().median, baseline->cpu().median,
+                    kCpuRatioTarget, verdict(ratio <= kCpuRatioTarget));
         printMinimumRatio(first->cpu().min / baseline->cpu().min);
     } else {
         printNotMeasured("CPU, current / baseline (first runs):", o.baseline.isEmpty() ? "no --baseline" : "no runs");

@@ -295,8 +295,8 @@ bool Wizard::openDataSource(const QString& source)
         clock.start();
         database->open(source, [&](int done, int total) {
             if (!progress && clock.elapsed() >= kProgressAfterMs) {
-                progress = new QProgressDialog(QStringLiteral("Reading the database..."), QString(), 0, total,
-                                               typeForm());
+                progress =
+                    new QProgressDialog(QStringLiteral("Reading the database..."), QString(), 0, total, typeForm());
                 progress->setWindowTitle(applicationTitle());
                 progress->setWindowModality(Qt::ApplicationModal);
                 progress->setMinimumDuration(0);

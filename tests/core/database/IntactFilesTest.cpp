@@ -12,8 +12,8 @@
 #include <QTemporaryDir>
 #include <chrono>
 #include <functional>
-#include <thread>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace cartolin;
 
