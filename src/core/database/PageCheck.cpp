@@ -1,7 +1,6 @@
 #include "core/database/PageCheck.h"
 
 #include "core/basics/Error.h"
-#include "core/database/Database.h"
 
 #include <QAtomicInt>
 #include <QFile>
@@ -29,6 +28,18 @@ namespace cartolin {
 namespace {
 
 const QString kCheck = QStringLiteral("PRAGMA quick_check(1)");
+
+std::function<void()>& beforeCheckStep()
+{
+    static std::function<void()> step;
+    return step;
+}
+
+void beforeCheck()
+{
+    if (beforeCheckStep())
+        beforeCheckStep()();
+}
 
 // The page size in the file's header (bytes 16 and 17, 1 for 65536); 4096 when unreadable.
 qint64 pageSizeOf(const QString& path)
@@ -157,7 +168,7 @@ const char* countingVfs()
 // The check on a connection of its own; bytesRead counts what it reads.
 QString runCheck(const QString& path, std::atomic<qint64>& bytesRead)
 {
-    Database::checkStatement(kCheck);
+    beforeCheck();
     sqlite3* db = nullptr;
     tCounter = &bytesRead;
     const int opened = sqlite3_open_v2(QFile::encodeName(path).constData(), &db, SQLITE_OPEN_READWRITE, countingVfs());
@@ -192,7 +203,7 @@ constexpr bool kCountsPages = false;
 // the pages read are not counted.
 QString runCheck(const QString& path, std::atomic<qint64>&)
 {
-    Database::checkStatement(kCheck);
+    beforeCheck();
     static QAtomicInt counter;
     const QString name = QStringLiteral("cartolin-check-%1").arg(counter.fetchAndAddRelaxed(1));
     QString damage;
@@ -237,6 +248,11 @@ QString checkEveryPage(const QString& path, const std::function<void(int, int)>&
             progress(total > 0 ? static_cast<int>(std::min(bytesRead.load() / pageSizeOf(path), qint64(total))) : 0,
                      total);
     return check.get();
+}
+
+void setBeforePageCheck(std::function<void()> step)
+{
+    beforeCheckStep() = std::move(step);
 }
 
 } // namespace cartolin

@@ -1,4 +1,5 @@
 #include "core/database/IntactFiles.h"
+#include "core/database/PageCheck.h"
 #include "TestDatabases.h"
 #include "TestHelpers.h"
 #include "core/database/Database.h"
@@ -162,7 +163,7 @@ TEST(PageCheck, TellsProgressWhileItRunsAndRefusesWhatItFinds)
     struct Case {
         const char* name;
         std::function<void(const QString&)> harm; // done to the file before it is opened
-        bool refuseStatement;                     // the check's statement fails as the database would
+        bool refuseStatement;                     // the check fails as the database would
         QString expected;                         // in the message; empty: the file opens
     };
     const Case cases[] = {
@@ -175,9 +176,7 @@ TEST(PageCheck, TellsProgressWhileItRunsAndRefusesWhatItFinds)
         const QString path = makeSettledDatabase(dir, QString::fromLatin1(c.name) + QStringLiteral(".sqlite"));
         c.harm(path);
         // The check is slowed, as on a large file, so that the caller waits for it.
-        Database::setFaultCheck([&](const QString& text) {
-            if (!text.startsWith(QLatin1String("PRAGMA quick_check")))
-                return;
+        setBeforePageCheck([&] {
             std::this_thread::sleep_for(std::chrono::milliseconds(300));
             if (c.refuseStatement)
                 throw Error(QStringLiteral("disk I/O error"));
@@ -194,7 +193,7 @@ TEST(PageCheck, TellsProgressWhileItRunsAndRefusesWhatItFinds)
         } catch (const Error& error) {
             message = error.message();
         }
-        Database::setFaultCheck({});
+        setBeforePageCheck({});
         EXPECT_GE(told, 3);
         EXPECT_TRUE(withinPages);
         if (c.expected.isEmpty()) {

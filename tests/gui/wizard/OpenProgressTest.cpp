@@ -1,6 +1,7 @@
 #include "WizardTestSupport.h"
 
 #include "core/basics/ShapeKinds.h"
+#include "core/database/PageCheck.h"
 
 #include <QApplication>
 #include <QProgressDialog>
@@ -17,12 +18,9 @@ namespace {
 struct SlowPageCheck {
     explicit SlowPageCheck(std::chrono::milliseconds pause)
     {
-        Database::setFaultCheck([pause](const QString& text) {
-            if (text.startsWith(QLatin1String("PRAGMA quick_check")))
-                std::this_thread::sleep_for(pause);
-        });
+        setBeforePageCheck([pause] { std::this_thread::sleep_for(pause); });
     }
-    ~SlowPageCheck() { Database::setFaultCheck({}); }
+    ~SlowPageCheck() { setBeforePageCheck({}); }
 };
 
 QProgressDialog* shownProgress()
