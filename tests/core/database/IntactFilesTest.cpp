@@ -1,8 +1,8 @@
 #include "core/database/IntactFiles.h"
-#include "core/database/PageCheck.h"
 #include "TestDatabases.h"
 #include "TestHelpers.h"
 #include "core/database/Database.h"
+#include "core/database/PageCheck.h"
 #include "core/database/SchemaSetup.h"
 
 #include "core/basics/Error.h"
