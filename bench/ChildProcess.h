@@ -1,11 +1,15 @@
 #pragma once
 
 // Runs a program as a child process for the bench programs and reads the child's own resource
-// use from wait4, so that each figure is that one process's and no one else's.
+// use from wait4, so that each figure is that one process's and no one else's. A child started
+// straight from the bench inherits the bench's own peak resident set as its floor (Linux keeps it
+// across exec), so where GNU time is there the program runs under it, as its child, and the peak
+// is the one GNU time reads of that process alone.
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QString>
 #include <QStringList>
 
@@ -35,17 +39,43 @@ struct ChildFigures {
 };
 
 // Runs program with args, its standard output and error going to logName.out and .err in logDir,
-// and waits for it. A run that fails is told on stderr with what the child wrote there.
+// and waits for it. environment holds "NAME=value" entries that replace or add to this process's
+// own. A run that fails is told on stderr with what the child wrote there.
 inline ChildFigures runChild(const QString& program, const QStringList& args, const QString& logDir,
-                             const QString& logName)
+                             const QString& logName, const QStringList& environment = {})
 {
-    std::vector<std::string> storage{program.toStdString()};
+    const QString timer = QStringLiteral("/usr/bin/time");
+    const bool timed = QFileInfo(timer).isExecutable();
+    const QString peakFile = QDir(logDir).filePath(logName + QStringLiteral(".peak"));
+    std::vector<std::string> storage;
+    if (timed)
+        for (const QString& arg :
+             {timer, QStringLiteral("-f"), QStringLiteral("%M"), QStringLiteral("-o"), peakFile, QStringLiteral("--")})
+            storage.push_back(arg.toStdString());
+    storage.push_back(program.toStdString());
     for (const QString& arg : args)
         storage.push_back(arg.toStdString());
     std::vector<char*> argv;
     for (std::string& arg : storage)
         argv.push_back(arg.data());
     argv.push_back(nullptr);
+
+    std::vector<std::string> envStorage;
+    for (const QString& entry : environment)
+        envStorage.push_back(entry.toStdString());
+    for (char** entry = environ; *entry; ++entry) {
+        const std::string existing(*entry);
+        const std::string name = existing.substr(0, existing.find('=') + 1);
+        bool replaced = false;
+        for (const QString& wanted : environment)
+            replaced = replaced || wanted.toStdString().rfind(name, 0) == 0;
+        if (!replaced)
+            envStorage.push_back(existing);
+    }
+    std::vector<char*> envp;
+    for (std::string& entry : envStorage)
+        envp.push_back(entry.data());
+    envp.push_back(nullptr);
 
     const std::string out = QDir(logDir).filePath(logName + QStringLiteral(".out")).toStdString();
     const std::string err = QDir(logDir).filePath(logName + QStringLiteral(".err")).toStdString();
@@ -58,7 +88,7 @@ inline ChildFigures runChild(const QString& program, const QStringList& args, co
     QElapsedTimer clock;
     clock.start();
     pid_t pid = 0;
-    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ);
+    const int spawned = posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), envp.data());
     posix_spawn_file_actions_destroy(&actions);
     if (spawned != 0) {
         std::fprintf(stderr, "cannot start %s: %s\n", argv[0], std::strerror(spawned));
@@ -74,11 +104,20 @@ inline ChildFigures runChild(const QString& program, const QStringList& args, co
     figures.cpuSeconds = double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
                          double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     figures.peakKilobytes = usage.ru_maxrss;
+    if (timed) {
+        // The last line is the peak in kilobytes; a line before it may tell how the program ended.
+        QFile peak(peakFile);
+        const QList<QByteArray> lines =
+            peak.open(QIODevice::ReadOnly) ? peak.readAll().trimmed().split('\n') : QList<QByteArray>();
+        bool read = false;
+        const long kilobytes = lines.isEmpty() ? 0 : lines.last().trimmed().toLong(&read);
+        figures.peakKilobytes = read ? kilobytes : -1;
+    }
     figures.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     if (!figures.ok()) {
         const QString how = WIFEXITED(status) ? QStringLiteral("exited with %1").arg(WEXITSTATUS(status))
                                               : QStringLiteral("was ended by signal %1").arg(WTERMSIG(status));
-        std::fprintf(stderr, "%s %s %s\n", argv[0], qPrintable(args.join(u' ')), qPrintable(how));
+        std::fprintf(stderr, "%s %s %s\n", qPrintable(program), qPrintable(args.join(u' ')), qPrintable(how));
         QFile log(QString::fromStdString(err));
         if (log.open(QIODevice::ReadOnly))
             std::fprintf(stderr, "%s\n", log.readAll().constData());

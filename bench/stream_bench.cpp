@@ -1,11 +1,13 @@
-// The cost of one large "Parâmetro" shape, side by side: this build's cartolin-cli against a
-// baseline cartolin-cli (an earlier commit, see build-baseline.sh), the same shape on a database
-// ten times larger, and the desktop program's run of it against the command line's. Every figure
+// The cost of one large "Parâmetro" shape, side by side: this build's cartolin-cli on a first run
+// of the file (nothing remembered of it) and on a second one, ogr2ogr writing the same rows and
+// fields from the same file, a baseline cartolin-cli (an earlier commit, see build-baseline.sh),
+// the same shape on a database ten times larger, and the desktop program's run of it against the
+// command line's. Every figure
 // comes from wait4 on the child: its own CPU (user + system), its wall clock and its peak resident
 // set. Runs of the variants alternate, so that noise on the shared machine hits them all.
 //
 // Usage: stream_bench [--baseline PATH] [--runs N] [--runs-large N] [--keep DIR]
-//                     [--no-large] [--baseline-large] [--no-desktop]
+//                     [--no-large] [--baseline-large] [--no-desktop] [--ogr2ogr PATH] [--no-ogr2ogr]
 //                     [--small-scale N] [--large-scale N] [--current PATH] [--desktop PATH]
 // Exit status: 0 every run completed (whatever the verdicts), 1 a run failed, 2 wrong usage.
 
@@ -19,6 +21,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
 
@@ -29,6 +32,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -37,7 +41,8 @@ const char* const kUsage =
     R"(Usage: stream_bench [options]
 
 Runs the largest "Parâmetro" shape of a sample database at --small-scale (some million records)
-with this build's cartolin-cli, the --baseline one and the desktop program, and the same shape at
+with this build's cartolin-cli on a first and on a second run of the file, ogr2ogr writing the
+same rows and fields, the --baseline cartolin-cli and the desktop program, and the same shape at
 --large-scale (ten times the records) with this build's cartolin-cli; prints CPU, wall clock and
 peak memory (min / median / max over the runs) and the ratios against their targets.
 
@@ -48,6 +53,8 @@ peak memory (min / median / max over the runs) and the ratios against their targ
   --no-large          leave out the large scale
   --baseline-large    run the baseline at the large scale too (it may need gigabytes)
   --no-desktop        leave out the desktop program
+  --ogr2ogr PATH      the ogr2ogr to compare with (default: the one on the PATH)
+  --no-ogr2ogr        leave out ogr2ogr
   --small-scale N     make-sample scale of the small database (default 1000)
   --large-scale N     make-sample scale of the large database (default 10000)
   --current PATH      the cartolin-cli measured as this build's (default: the one built beside)
@@ -62,6 +69,8 @@ constexpr double kCpuRatioTarget = 0.50;     // current / baseline at the small 
 constexpr double kGrowthTarget = 1.05;       // CPU per record at the large scale / at the small one
 constexpr double kPeakTargetMb = 80.0;       // peak resident set of any run
 constexpr double kDesktopRatioTarget = 1.15; // desktop program / cartolin-cli, same job
+constexpr double kFirstRunTarget = 0.15;     // first run of a file / ogr2ogr, same rows and fields
+constexpr double kSecondRunTarget = 0.10;    // second run of the same file / ogr2ogr
 
 using cartolin::bench::ChildFigures;
 using cartolin::bench::ParameterShape;
@@ -169,13 +178,171 @@ qint64 writtenRecords(const QString& folder)
     return (indexes.first().size() - 100) / 8;
 }
 
-enum class Program { Cli, Desktop };
+// The shape as this build wrote it, emptied, for ogr2ogr to append the same rows to: the same
+// fields (names, types, widths, decimals), code page and coordinate system.
+struct OgrTarget {
+    QString name;         // base name of the shape's files
+    QByteArray dbfHeader; // the written one, its record count made 0
+    QByteArray codePage;  // the .cpg
+    QByteArray system;    // the .prj
+    QString query;        // the rows and fields of the shape, as ogr2ogr's -sql
+};
+
+QByteArray fileBytes(const QString& path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool writeBytes(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+struct DbaseField {
+    QByteArray name;
+    char type = 0;
+    int width = 0;
+};
+
+// The fields of a dBASE header: 32 bytes a field after the first 32, up to the 0x0D.
+QList<DbaseField> dbaseFields(const QByteArray& header)
+{
+    QList<DbaseField> fields;
+    for (qsizetype at = 32; at + 32 <= header.size() && header[at] != '\x0D'; at += 32)
+        fields.append({QByteArray(header.constData() + at, qsizetype(qstrnlen(header.constData() + at, 11))),
+                       header[at + 11], int(quint8(header[at + 16]))});
+    return fields;
+}
+
+QString sqlText(const QString& text)
+{
+    return u'\'' + QString(text).replace(u'\'', QStringLiteral("''")) + u'\'';
+}
+
+QString sqlName(const QByteArray& name)
+{
+    return u'"' + QString::fromLatin1(name).replace(u'"', QStringLiteral("\"\"")) + u'"';
+}
+
+// The statement that gives ogr2ogr the shape's rows: the join the run walks, a point from the
+// military coordinates as the run takes by default, and each field by the name the run gave it,
+// a text cut to the field's width as the run cuts it (ogr2ogr would widen the field instead).
+// ogr2ogr takes no bound values, so the values stand in the text, quoted. Empty (told on stderr)
+// when the fields are not those of a parameter shape or the database cannot be read.
+QString ogrQuery(const QString& database, const ParameterShape& job, const QList<DbaseField>& fields)
+{
+    const QStringList expressions{QStringLiteral("an.Valor"),
+                                  QStringLiteral("am.Profundidade"),
+                                  QStringLiteral("p.ProfundidadeMaxima"),
+                                  QStringLiteral("p.Nome"),
+                                  QStringLiteral("substr(am.Hora, 1, 5)"), // the run's hours and minutes
+                                  QStringLiteral("me.Metodo_Nome"),
+                                  QStringLiteral("la.Laboratorio_Abreviatura"),
+                                  QStringLiteral("pr.Nome"),
+                                  QStringLiteral("am.Data"),
+                                  QStringLiteral("system")};
+    if (fields.size() != expressions.size()) {
+        std::fprintf(stderr, "stream_bench: the written shape has %lld fields, not those of a parameter shape\n",
+                     static_cast<long long>(fields.size()));
+        return {};
+    }
+    try {
+        cartolin::Database db;
+        db.open(database);
+        const QString purpose = QStringLiteral("writing ogr2ogr's statement");
+        QStringList promoters;
+        for (const QString& promoter : job.promoters)
+            promoters << db.execute({QStringLiteral("SELECT Promotor_ID FROM Promotores WHERE Nome = ?"),
+                                     {promoter},
+                                     purpose})
+                             .column(0)
+                             .toString();
+        const QString system = db.execute({QStringLiteral("SELECT Sistema_Abreviatura FROM Sistemas WHERE "
+                                                          "Sistema_Nome = ?"),
+                                           {job.system},
+                                           purpose})
+                                   .column(0)
+                                   .toString();
+        QStringList columns{QStringLiteral("MakePoint(p.LongitudeMilitar, p.LatitudeMilitar) AS geom")};
+        for (qsizetype i = 0; i < fields.size(); ++i) {
+            const QString value = i + 1 == fields.size() ? sqlText(system) : expressions[i];
+            columns << (fields[i].type == 'C' ? QStringLiteral("substr(%1, 1, %2)").arg(value).arg(fields[i].width)
+                                              : value) +
+                           QStringLiteral(" AS ") + sqlName(fields[i].name);
+        }
+        return QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")) +
+               QStringLiteral(" FROM Analises an CROSS JOIN Amostras am ON am.Amostra_ID = an.Amostra_ID "
+                              "JOIN Pontos p ON p.Ponto_ID = am.Ponto_ID "
+                              "LEFT JOIN Metodos me ON me.Metodo_ID = an.Metodo_ID "
+                              "LEFT JOIN Laboratorios la ON la.Laboratorio_ID = an.Laboratorio_ID "
+                              "JOIN Promotores pr ON pr.Promotor_ID = am.Promotor_ID "
+                              "WHERE an.Parametro_ID = ") +
+               sqlText(job.parameter) + QStringLiteral(" AND am.Promotor_ID IN (") +
+               promoters.join(QStringLiteral(", ")) + u')';
+    } catch (const cartolin::Error& error) {
+        std::fprintf(stderr, "stream_bench: %s\n", qPrintable(error.message()));
+        return {};
+    }
+}
+
+// The target from the files of a run of this build in shapes; nullopt (told on stderr) when they
+// are not there.
+std::optional<OgrTarget> ogrTarget(const QString& shapes, const QString& database, const ParameterShape& job)
+{
+    const QFileInfoList tables = QDir(shapes).entryInfoList({QStringLiteral("*.dbf")}, QDir::Files);
+    if (tables.size() != 1) {
+        std::fprintf(stderr, "stream_bench: no shape written in %s\n", qPrintable(shapes));
+        return std::nullopt;
+    }
+    OgrTarget target;
+    target.name = tables.first().completeBaseName();
+    const QByteArray table = fileBytes(tables.first().filePath());
+    const qsizetype headerLength =
+        table.size() >= 32 ? qsizetype(quint8(table[8])) | qsizetype(quint8(table[9])) << 8 : 0;
+    if (headerLength < 33 || headerLength > table.size()) {
+        std::fprintf(stderr, "stream_bench: %s has no dBASE header\n", qPrintable(tables.first().filePath()));
+        return std::nullopt;
+    }
+    target.dbfHeader = table.left(headerLength);
+    target.dbfHeader.replace(4, 4, QByteArray(4, '\0'));
+    const QString base = QDir(shapes).filePath(target.name);
+    target.codePage = fileBytes(base + QStringLiteral(".cpg"));
+    target.system = fileBytes(base + QStringLiteral(".prj"));
+    target.query = ogrQuery(database, job, dbaseFields(target.dbfHeader));
+    if (target.query.isEmpty())
+        return std::nullopt;
+    return target;
+}
+
+// The empty files of the target in shapes: a point shapefile and its index with no record (a
+// 100-byte header: file code, length in 16-bit words, version, shape type), the emptied table.
+bool writeOgrTarget(const OgrTarget& target, const QString& shapes)
+{
+    QByteArray header(100, '\0');
+    header[2] = '\x27'; // 9994, big-endian
+    header[3] = '\x0A';
+    header[27] = 50;     // 100 bytes, big-endian
+    header[28] = '\xE8'; // 1000, little-endian
+    header[29] = '\x03';
+    header[32] = 1; // points
+    const QString base = QDir(shapes).filePath(target.name);
+    return writeBytes(base + QStringLiteral(".shp"), header) && writeBytes(base + QStringLiteral(".shx"), header) &&
+           writeBytes(base + QStringLiteral(".dbf"), target.dbfHeader + '\x1A') &&
+           writeBytes(base + QStringLiteral(".cpg"), target.codePage) &&
+           writeBytes(base + QStringLiteral(".prj"), target.system);
+}
+
+enum class Program { Cli, Desktop, Ogr2ogr };
 
 struct Variant {
     QString label;
     Program program;
     QString path;
     std::vector<Figures> runs;
+    QStringList environment; // beside this process's own
+    bool freshCache = false; // each run with an empty cache folder: a first run of the file
 
     std::vector<double> column(double Figures::*field) const
     {
@@ -206,7 +373,7 @@ double machineBusySeconds()
 // gigabytes). A run that writes another number of records than the series' first run (expected,
 // -1 for the first) fails: every variant makes the same shape.
 std::optional<Figures> runOnce(const Variant& variant, qint64 expected, const ParameterShape& job,
-                               const QString& database, const QString& work, int number)
+                               const QString& database, const QString& work, int number, const OgrTarget* ogr)
 {
     QTemporaryDir output(QDir(work).filePath(QStringLiteral("output-XXXXXX")));
     const QString shapes = output.filePath(QStringLiteral("shapes"));
@@ -217,12 +384,38 @@ std::optional<Figures> runOnce(const Variant& variant, qint64 expected, const Pa
     if (variant.program == Program::Cli)
         args = QStringList{QStringLiteral("run"), QStringLiteral("--kind"), QStringLiteral("parameter")} + args +
                QStringList{QStringLiteral("--quiet")};
+    if (variant.program == Program::Ogr2ogr) {
+        if (!ogr || !writeOgrTarget(*ogr, shapes)) {
+            std::fprintf(stderr, "stream_bench: no empty shape for ogr2ogr in %s\n", qPrintable(shapes));
+            return std::nullopt;
+        }
+        args = QStringList{QStringLiteral("-append"),
+                           QStringLiteral("-f"),
+                           QStringLiteral("ESRI Shapefile"),
+                           QDir(shapes).filePath(ogr->name + QStringLiteral(".shp")),
+                           database,
+                           QStringLiteral("-nln"),
+                           ogr->name,
+                           QStringLiteral("-sql"),
+                           ogr->query};
+    }
+    QStringList environment = variant.environment;
+    QTemporaryDir cache(QDir(work).filePath(QStringLiteral("cache-XXXXXX")));
+    if (variant.freshCache)
+        environment << QStringLiteral("XDG_CACHE_HOME=") + cache.path();
     const QString logName = QString(variant.label).replace(u' ', u'-') + QStringLiteral("-%1").arg(number);
     const double busyBefore = machineBusySeconds();
-    const ChildFigures child = runChild(variant.path, args, work, logName);
+    const ChildFigures child = runChild(variant.path, args, work, logName, environment);
     const double busyAfter = machineBusySeconds();
     if (!child.ok())
         return std::nullopt;
+    // ogr2ogr must have kept the fields it was given, not made others.
+    if (variant.program == Program::Ogr2ogr &&
+        fileBytes(QDir(shapes).filePath(ogr->name + QStringLiteral(".dbf"))).mid(32, ogr->dbfHeader.size() - 32) !=
+            ogr->dbfHeader.mid(32)) {
+        std::fprintf(stderr, "ogr2ogr wrote other fields than this build's\n");
+        return std::nullopt;
+    }
     const qint64 records = writtenRecords(shapes);
     if (records < 0 || (expected >= 0 && records != expected)) {
         std::fprintf(stderr, "%s wrote %lld records where %lld were expected\n", qPrintable(variant.label),
@@ -235,9 +428,28 @@ std::optional<Figures> runOnce(const Variant& variant, qint64 expected, const Pa
     return Figures{child.cpuSeconds, child.seconds, child.peakMegabytes(), records, others};
 }
 
+// One run of this build, not measured, with cache as its cache folder: the file is known there
+// afterwards, so later runs with it are second runs of the file. Its files stay in output.
+bool primeRun(const QString& cli, const ParameterShape& job, const QString& database, const QString& cache,
+              const QString& output, const QString& work)
+{
+    const QString shapes = QDir(output).filePath(QStringLiteral("shapes"));
+    const QString templates = QDir(output).filePath(QStringLiteral("templates"));
+    QDir().mkpath(shapes);
+    QDir().mkpath(templates);
+    std::printf("  a first run, not measured, so that the file is known as intact... ");
+    const ChildFigures child =
+        runChild(cli,
+                 QStringList{QStringLiteral("run"), QStringLiteral("--kind"), QStringLiteral("parameter")} +
+                     jobArguments(job, database, shapes, templates) + QStringList{QStringLiteral("--quiet")},
+                 work, QFileInfo(output).fileName(), {QStringLiteral("XDG_CACHE_HOME=") + cache});
+    std::printf(child.ok() ? "CPU %.2f s\n" : "FAILED\n", child.cpuSeconds);
+    return child.ok();
+}
+
 // Runs every variant the given times, in turns whose order rotates. False when a run failed.
 bool runSeries(std::vector<Variant>& variants, int runs, const ParameterShape& job, const QString& database,
-               const QString& work)
+               const QString& work, const OgrTarget* ogr = nullptr)
 {
     const std::size_t n = variants.size();
     qint64 expected = -1;
@@ -246,7 +458,7 @@ bool runSeries(std::vector<Variant>& variants, int runs, const ParameterShape& j
             Variant& variant = variants[(k + std::size_t(round)) % n];
             std::printf("  run %d/%d: %s... ", round + 1, runs, qPrintable(variant.label));
             std::fflush(stdout);
-            const std::optional<Figures> figures = runOnce(variant, expected, job, database, work, round + 1);
+            const std::optional<Figures> figures = runOnce(variant, expected, job, database, work, round + 1, ogr);
             if (!figures) {
                 std::printf("FAILED\n");
                 return false;
@@ -266,17 +478,17 @@ bool runSeries(std::vector<Variant>& variants, int runs, const ParameterShape& j
 void printTable(const char* title, const std::vector<Variant>& variants)
 {
     std::printf("\n%s\n", title);
-    std::printf("  %-26s %4s %10s  %-25s  %-25s  %-25s\n", "", "runs", "records", "CPU s (min / med / max)",
+    std::printf("  %-34s %4s %10s  %-25s  %-25s  %-25s\n", "", "runs", "records", "CPU s (min / med / max)",
                 "wall s (min / med / max)", "peak MB (min / med / max)");
     for (const Variant& v : variants) {
         if (v.runs.empty()) {
-            std::printf("  %-26s    0  no runs\n", qPrintable(v.label));
+            std::printf("  %-34s    0  no runs\n", qPrintable(v.label));
             continue;
         }
         const Spread cpu = v.cpu();
         const Spread wall = v.wall();
         const Spread peak = v.peak();
-        std::printf("  %-26s %4zu %10lld  %7.2f /%7.2f /%7.2f  %7.2f /%7.2f /%7.2f  %7.1f /%7.1f /%7.1f\n",
+        std::printf("  %-34s %4zu %10lld  %7.2f /%7.2f /%7.2f  %7.2f /%7.2f /%7.2f  %7.1f /%7.1f /%7.1f\n",
                     qPrintable(v.label), v.runs.size(), static_cast<long long>(v.records()), cpu.min, cpu.median,
                     cpu.max, wall.min, wall.median, wall.max, peak.min, peak.median, peak.max);
     }
@@ -311,6 +523,8 @@ struct Options {
     bool large = true;
     bool baselineLarge = false;
     bool withDesktop = true;
+    QString ogr2ogr = QStandardPaths::findExecutable(QStringLiteral("ogr2ogr"));
+    bool withOgr2ogr = true;
 };
 
 // Reads the options; nullopt after a usage error (told on stderr) or --help.
@@ -373,6 +587,10 @@ std::optional<Options> parseOptions(const QStringList& args, int& exitCode)
             o.baselineLarge = true;
         else if (arg == QLatin1String("--no-desktop"))
             o.withDesktop = false;
+        else if (arg == QLatin1String("--ogr2ogr"))
+            ok = path(o.ogr2ogr);
+        else if (arg == QLatin1String("--no-ogr2ogr"))
+            o.withOgr2ogr = false;
         else
             return fail(QStringLiteral("unknown option '%1'").arg(arg));
         if (!ok)
@@ -386,6 +604,11 @@ std::optional<Options> parseOptions(const QStringList& args, int& exitCode)
             return fail(QStringLiteral("'%1' is not a program").arg(program));
     if (o.baselineLarge && o.baseline.isEmpty())
         return fail(QStringLiteral("--baseline-large needs --baseline"));
+    if (o.withOgr2ogr && (o.ogr2ogr.isEmpty() || !QFileInfo(o.ogr2ogr).isExecutable())) {
+        std::printf("No ogr2ogr%s: it is left out.\n",
+                    o.ogr2ogr.isEmpty() ? "" : qPrintable(QStringLiteral(" at ") + o.ogr2ogr));
+        o.withOgr2ogr = false;
+    }
     if (o.withDesktop && (o.desktop.isEmpty() || !QFileInfo(o.desktop).isExecutable())) {
         std::printf("No desktop runner%s: the desktop program is left out.\n",
                     o.desktop.isEmpty() ? "" : qPrintable(QStringLiteral(" at ") + o.desktop));
@@ -431,24 +654,48 @@ int main(int argc, char** argv)
                 qPrintable(job->promoters.join(QStringLiteral(", "))), o.smallScale,
                 o.large ? qPrintable(QStringLiteral("; the same choice at scale %1").arg(o.largeScale)) : "");
 
+    // A second run finds the file in this cache folder, made by a first run; a first run gets an
+    // empty one. Nothing else of a run stays behind for the next: the page cache is warmed for all.
+    const QString knownCache = work.filePath(QStringLiteral("cache-known"));
+    const QStringList known{QStringLiteral("XDG_CACHE_HOME=") + knownCache};
+    qputenv("XDG_CACHE_HOME", work.filePath(QStringLiteral("cache-bench")).toLocal8Bit());
+
+    const QString firstLabel = QStringLiteral("current cartolin-cli, first run");
+    const QString secondLabel = QStringLiteral("current cartolin-cli, second run");
     std::vector<Variant> smallRuns;
     if (!o.baseline.isEmpty())
-        smallRuns.push_back({QStringLiteral("baseline cartolin-cli"), Program::Cli, o.baseline, {}});
-    smallRuns.push_back({QStringLiteral("current cartolin-cli"), Program::Cli, o.current, {}});
+        smallRuns.push_back({QStringLiteral("baseline cartolin-cli"), Program::Cli, o.baseline, {}, {}, true});
+    smallRuns.push_back({firstLabel, Program::Cli, o.current, {}, {}, true});
+    smallRuns.push_back({secondLabel, Program::Cli, o.current, {}, known, false});
+    if (o.withOgr2ogr)
+        smallRuns.push_back({QStringLiteral("ogr2ogr"), Program::Ogr2ogr, o.ogr2ogr, {}, {}, false});
     if (o.withDesktop)
-        smallRuns.push_back({QStringLiteral("current desktop program"), Program::Desktop, o.desktop, {}});
+        smallRuns.push_back({QStringLiteral("current desktop program"), Program::Desktop, o.desktop, {}, known, false});
     std::printf("\nScale %d, %d run(s) of each:\n", o.smallScale, o.runs);
     warmPageCache(*small);
-    bool allRan = runSeries(smallRuns, o.runs, *job, *small, work.path());
+    const QString primed = work.filePath(QStringLiteral("primed-small"));
+    bool allRan = primeRun(o.current, *job, *small, knownCache, primed, work.path());
+    std::optional<OgrTarget> ogr;
+    if (allRan && o.withOgr2ogr) {
+        ogr = ogrTarget(QDir(primed).filePath(QStringLiteral("shapes")), *small, *job);
+        allRan = ogr.has_value();
+        if (ogr)
+            std::printf("  ogr2ogr's statement: %s\n", qPrintable(ogr->query));
+    }
+    QDir(primed).removeRecursively();
+    allRan = allRan && runSeries(smallRuns, o.runs, *job, *small, work.path(), ogr ? &*ogr : nullptr);
 
     std::vector<Variant> largeRuns;
     if (allRan && large) {
         if (o.baselineLarge)
-            largeRuns.push_back({QStringLiteral("baseline cartolin-cli"), Program::Cli, o.baseline, {}});
-        largeRuns.push_back({QStringLiteral("current cartolin-cli"), Program::Cli, o.current, {}});
+            largeRuns.push_back({QStringLiteral("baseline cartolin-cli"), Program::Cli, o.baseline, {}, {}, true});
+        largeRuns.push_back({secondLabel, Program::Cli, o.current, {}, known, false});
         std::printf("\nScale %d, %d run(s) of each:\n", o.largeScale, o.runsLarge);
         warmPageCache(*large);
-        allRan = runSeries(largeRuns, o.runsLarge, *job, *large, work.path());
+        const QString primedLarge = work.filePath(QStringLiteral("primed-large"));
+        allRan = primeRun(o.current, *job, *large, knownCache, primedLarge, work.path());
+        QDir(primedLarge).removeRecursively();
+        allRan = allRan && runSeries(largeRuns, o.runsLarge, *job, *large, work.path());
     }
 
     const QByteArray smallTitle = QStringLiteral("Scale %1:").arg(o.smallScale).toUtf8();
@@ -465,19 +712,33 @@ int main(int argc, char** argv)
         return nullptr;
     };
     const Variant* baseline = find(smallRuns, QStringLiteral("baseline cartolin-cli"));
-    const Variant* current = find(smallRuns, QStringLiteral("current cartolin-cli"));
+    const Variant* current = find(smallRuns, secondLabel);
+    const Variant* first = find(smallRuns, firstLabel);
+    const Variant* ogr2ogr = find(smallRuns, QStringLiteral("ogr2ogr"));
     const Variant* desktop = find(smallRuns, QStringLiteral("current desktop program"));
-    const Variant* currentLarge = find(largeRuns, QStringLiteral("current cartolin-cli"));
+    const Variant* currentLarge = find(largeRuns, secondLabel);
     const Variant* baselineLarge = find(largeRuns, QStringLiteral("baseline cartolin-cli"));
 
     std::printf("\nAgainst the targets (medians of CPU; the largest peak of the runs):\n");
-    if (current && baseline) {
-        const double ratio = current->cpu().median / baseline->cpu().median;
-        std::printf("  %-44s %.2f (%.2f s / %.2f s; target <= %.2f)   %s\n", "CPU, current / baseline:", ratio,
-                    current->cpu().median, baseline->cpu().median, kCpuRatioTarget, verdict(ratio <= kCpuRatioTarget));
-        printMinimumRatio(current->cpu().min / baseline->cpu().min);
+    for (const auto& [what, variant, target] : {std::tuple{"CPU, first run / ogr2ogr:", first, kFirstRunTarget},
+                                                std::tuple{"CPU, second run / ogr2ogr:", current, kSecondRunTarget}}) {
+        if (variant && ogr2ogr) {
+            const double ratio = variant->cpu().median / ogr2ogr->cpu().median;
+            std::printf("  %-44s %.3f (%.2f s / %.2f s; target <= %.2f)   %s\n", what, ratio, variant->cpu().median,
+                        ogr2ogr->cpu().median, target, verdict(ratio <= target));
+            printMinimumRatio(variant->cpu().min / ogr2ogr->cpu().min, 3);
+        } else {
+            printNotMeasured(what, o.withOgr2ogr ? "no runs" : "no ogr2ogr");
+        }
+    }
+    if (first && baseline) {
+        const double ratio = first->cpu().median / baseline->cpu().median;
+        std::printf("  %-44s %.2f (%.2f s / %.2f s; target <= %.2f)   %s\n",
+                    "CPU, current / baseline (first runs):", ratio, first->cpu().median, baseline->cpu().median,
+                    kCpuRatioTarget, verdict(ratio <= kCpuRatioTarget));
+        printMinimumRatio(first->cpu().min / baseline->cpu().min);
     } else {
-        printNotMeasured("CPU, current / baseline:", o.baseline.isEmpty() ? "no --baseline" : "no runs");
+        printNotMeasured("CPU, current / baseline (first runs):", o.baseline.isEmpty() ? "no --baseline" : "no runs");
     }
     if (current && currentLarge) {
         const double records = double(currentLarge->records()) / double(current->records());
@@ -495,7 +756,8 @@ int main(int argc, char** argv)
                               (double(baselineLarge->records()) / double(baseline->records()));
         std::printf("  %-44s %.3f (the baseline's, for comparison)\n", "", growth);
     }
-    for (const auto& [what, variant] : {std::pair{"Peak memory, current cartolin-cli, small:", current},
+    for (const auto& [what, variant] : {std::pair{"Peak memory, current cartolin-cli, first run:", first},
+                                        std::pair{"Peak memory, current cartolin-cli, second run:", current},
                                         std::pair{"Peak memory, current cartolin-cli, large:", currentLarge}}) {
         if (variant)
             std::printf("  %-44s %.1f MB (target <= %.0f)   %s\n", what, variant->peak().max, kPeakTargetMb,

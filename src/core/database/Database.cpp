@@ -3,6 +3,7 @@
 #include "core/basics/Error.h"
 #include "core/database/Backends.h"
 #include "core/database/IntactFiles.h"
+#include "core/database/PageCheck.h"
 #include "core/database/Schema.h"
 #include "core/database/ServerWatch.h"
 
@@ -110,7 +111,7 @@ void Database::open(const QString& source, const std::function<void(int, int)>& 
     else if (looksLikeAccessFile(source))
         openAccessCopy(*this, source, progress);
     else
-        openSqlite(source);
+        openSqlite(source, progress);
 
     const QStringList missing = missingTables();
     if (!missing.isEmpty()) {
@@ -121,7 +122,7 @@ void Database::open(const QString& source, const std::function<void(int, int)>& 
     }
 }
 
-void Database::openSqlite(const QString& path)
+void Database::openSqlite(const QString& path, const std::function<void(int, int)>& progress)
 {
     const QFileInfo info(path);
     if (!path.isEmpty() && info.isDir())
@@ -158,15 +159,10 @@ void Database::openSqlite(const QString& path)
     }
     // A damaged page is not always met by the statements of a run, and some damage reads as
     // fewer rows rather than as an error: every page is checked, here (about a fifth of a second
-    // for 12 MB), unless this very file was found intact before and has not changed since.
+    // for 12 MB, seconds for gigabytes, with progress told meanwhile), unless this very file was
+    // found intact before and has not changed since.
     if (damage.isEmpty() && !intact.known(path, stamp)) {
-        QSqlQuery check(db);
-        if (!check.exec(QStringLiteral("PRAGMA quick_check(1)")))
-            damage = check.lastError().text().trimmed();
-        else if (check.next() && check.value(0).toString() != QLatin1String("ok"))
-            damage = QStringLiteral("the file is damaged (%1)").arg(check.value(0).toString().simplified());
-        if (damage.isEmpty() && check.lastError().isValid())
-            damage = check.lastError().text().trimmed();
+        damage = checkEveryPage(path, progress);
         if (damage.isEmpty())
             intact.remember(path, stamp);
     }

@@ -56,7 +56,8 @@ class Database {
     // Opens a data source: a postgresql:// URI, an Access file (.mdb/.accdb), or an SQLite file.
     // Fails with an Error naming the source (never a password) and what is wrong, including a
     // database that lacks one of the tables the program reads.
-    // progress, when given, is told (done, total) while a long open (an Access copy) runs.
+    // progress, when given, is told (done, total) while a long open (an Access copy, the check of
+    // every page of an SQLite file) runs; a total of 0 when how far it is cannot be told.
     void open(const QString& source, const std::function<void(int, int)>& progress = {});
     // True from open() to close(). A connection the server ended stays open in this sense: its
     // next statement fails with the server's reason (see notOpenMessage()).
@@ -126,7 +127,7 @@ class Database {
     void adopt(QSqlDatabase db, Kind kind, bool readOnly, const QString& displayName);
 
   private:
-    void openSqlite(const QString& path);
+    void openSqlite(const QString& path, const std::function<void(int, int)>& progress);
 
     QString connectionName_;
     QSqlDatabase db_;

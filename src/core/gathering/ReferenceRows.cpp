@@ -46,8 +46,36 @@ const TextCell* NamedRows::find(const Id& id) const
     return found == byId.cend() ? nullptr : &*found;
 }
 
+namespace {
+
+// Whether SQLite keeps every value of Amostras.Amostra_ID once: the column is the table's one-column
+// key, or a unique index that covers every row holds it alone. A Null may still repeat, but no
+// Null matches a sample ID.
+bool sampleIdsKeptOnce(Database& db)
+{
+    if (db.kind() != Database::Kind::SQLite && db.kind() != Database::Kind::Access)
+        return false;
+    return db
+        .scalar({u"SELECT (SELECT COUNT(*) FROM pragma_table_info(?) WHERE pk > 0) = 1 AND EXISTS (SELECT 1 FROM "
+                 u"pragma_table_info(?) WHERE pk > 0 AND name = ? COLLATE NOCASE) OR EXISTS (SELECT 1 FROM "
+                 u"pragma_index_list(?) il WHERE il.\"unique\" = 1 AND il.partial = 0 AND (SELECT COUNT(*) FROM "
+                 u"pragma_index_info(il.name)) = 1 AND (SELECT name FROM pragma_index_info(il.name)) = ? COLLATE "
+                 u"NOCASE)"_s,
+                 {QString(table::Amostras), QString(table::Amostras), QString(column::Amostra_ID),
+                  QString(table::Amostras), QString(column::Amostra_ID)},
+                 u"looking for the key of the samples"_s})
+        .value_or(false)
+        .toBool();
+}
+
+} // namespace
+
 void refuseRepeatedSamples(Database& db, const QString& sampleIds, const QVariantList& values)
 {
+    // Where the table's key or a unique index keeps each ID once, no ID can repeat: the look-up
+    // below, a pass over every record of the shape, is spared.
+    if (sampleIdsKeptOnce(db))
+        return;
     Result repeated = db.execute({u"Select Amostra_ID, Count(*) from Amostras WHERE Amostra_ID IN ("_s + sampleIds +
                                       u") GROUP BY Amostra_ID HAVING Count(*) > 1 ORDER BY Amostra_ID"_s,
                                   values, u"looking for sample IDs held twice"_s});

@@ -195,8 +195,11 @@ class ShapefileWriter::Files {
         for (const QDate& date : record.dates)
             writeDate(date, bytes + layout.Fields[position++].offset);
         noteClassValue(record, bytes);
-        if (!record.dates.isEmpty() && record.dates.first().isValid())
-            summary_.days.insert(record.dates.first());
+        // Records come a sample at a time, mostly on the day of the one before.
+        if (!record.dates.isEmpty() && record.dates.first().isValid() && record.dates.first() != lastDay_) {
+            lastDay_ = record.dates.first();
+            summary_.days.insert(lastDay_);
+        }
         std::memcpy(bytes + layout.Fields[position].offset, systemBytes_.constData(), kTextWidth);
 
         if (!DBFWriteTuple(dbf_.get(), i - 1, bytes) || io_.failed())
@@ -226,7 +229,7 @@ class ShapefileWriter::Files {
             return;
         const DbaseField& field = layout_.Fields.first();
         bool number = false;
-        const double value = QByteArray(bytes + field.offset, field.width).trimmed().toDouble(&number);
+        const double value = QByteArrayView(bytes + field.offset, field.width).trimmed().toDouble(&number);
         if (number && !isStandIn(value))
             summary_.classValues.add(value);
     }
@@ -283,6 +286,7 @@ class ShapefileWriter::Files {
     std::vector<TextFieldCache> texts_;
     QByteArray systemBytes_;
     WrittenShape summary_;
+    QDate lastDay_; // the day last added to summary_.days
     int written_ = 0;
     int lacking_ = 0;
     int tooWide_ = 0;

@@ -16,6 +16,8 @@
 #include "gui/wizard/TypeForm.h"
 
 #include <QApplication>
+#include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QLineEdit>
 #include <QProgressDialog>
@@ -26,6 +28,9 @@
 namespace cartolin {
 
 namespace {
+
+// How long an open may take before it shows its progress.
+constexpr qint64 kProgressAfterMs = 400;
 
 size_t slot(Wizard::Step step)
 {
@@ -283,15 +288,25 @@ bool Wizard::openDataSource(const QString& source)
     QGuiApplication::setOverrideCursor(Qt::WaitCursor);
     QString failure;
     try {
+        // A long open (an Access copy, the check of every page of a large SQLite file) shows how far
+        // it is after a moment, in a modal dialog: the windows keep repainting and answering
+        // meanwhile, while clicks on them wait until the database is open.
+        QElapsedTimer clock;
+        clock.start();
         database->open(source, [&](int done, int total) {
-            if (!progress) {
+            if (!progress && clock.elapsed() >= kProgressAfterMs) {
                 progress =
                     new QProgressDialog(QStringLiteral("Reading the database..."), QString(), 0, total, typeForm());
+                progress->setWindowTitle(applicationTitle());
                 progress->setWindowModality(Qt::ApplicationModal);
-                progress->setMinimumDuration(500);
+                progress->setMinimumDuration(0);
+                progress->show();
             }
-            progress->setMaximum(total);
-            progress->setValue(done);
+            if (progress) {
+                progress->setMaximum(total);
+                progress->setValue(done);
+            }
+            QCoreApplication::processEvents(progress ? QEventLoop::AllEvents : QEventLoop::ExcludeUserInputEvents);
         });
     } catch (const Error& error) {
         failure = error.message();

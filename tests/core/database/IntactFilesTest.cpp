@@ -2,13 +2,19 @@
 #include "TestDatabases.h"
 #include "TestHelpers.h"
 #include "core/database/Database.h"
+#include "core/database/PageCheck.h"
 #include "core/database/SchemaSetup.h"
+
+#include "core/basics/Error.h"
 
 #include <QDateTime>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
+#include <chrono>
 #include <functional>
 #include <gtest/gtest.h>
+#include <thread>
 
 using namespace cartolin;
 
@@ -143,3 +149,63 @@ TEST(IntactFiles, OpeningChecksEveryPageUnlessTheVeryFileWasFoundIntact)
         qputenv("XDG_CACHE_HOME", oldCache);
 }
 #endif
+
+// The check of every page runs beside the caller, which is told how far it is while it waits:
+// the pages of the file in all where they can be counted, never more read than there are. What
+// the check finds, or a failure of its statement, refuses the file, which is then not remembered.
+TEST(PageCheck, TellsProgressWhileItRunsAndRefusesWhatItFinds)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QByteArray oldCache = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(dir.filePath(QStringLiteral("cache"))));
+    IntactFiles memory;
+    struct Case {
+        const char* name;
+        std::function<void(const QString&)> harm; // done to the file before it is opened
+        bool refuseStatement;                     // the check fails as the database would
+        QString expected;                         // in the message; empty: the file opens
+    };
+    const Case cases[] = {
+        {"intact", [](const QString&) {}, false, {}},
+        {"a page zeroed", zeroLastPage, false, QStringLiteral("the file is damaged")},
+        {"the check refused", [](const QString&) {}, true, QStringLiteral("disk I/O error")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = makeSettledDatabase(dir, QString::fromLatin1(c.name) + QStringLiteral(".sqlite"));
+        c.harm(path);
+        // The check is slowed, as on a large file, so that the caller waits for it.
+        setBeforePageCheck([&] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            if (c.refuseStatement)
+                throw Error(QStringLiteral("disk I/O error"));
+        });
+        const int pages = static_cast<int>(QFileInfo(path).size() / 4096);
+        int told = 0;
+        bool withinPages = true;
+        QString message;
+        try {
+            Database().open(path, [&](int done, int total) {
+                ++told;
+                withinPages = withinPages && done >= 0 && done <= total && (total == pages || total == 0);
+            });
+        } catch (const Error& error) {
+            message = error.message();
+        }
+        setBeforePageCheck({});
+        EXPECT_GE(told, 3);
+        EXPECT_TRUE(withinPages);
+        if (c.expected.isEmpty()) {
+            EXPECT_TRUE(message.isEmpty()) << message.toStdString();
+            EXPECT_TRUE(memory.known(path, sqliteFileStamp(path)));
+        } else {
+            EXPECT_TRUE(message.contains(path) && message.contains(c.expected)) << message.toStdString();
+            EXPECT_FALSE(memory.known(path, sqliteFileStamp(path)));
+        }
+    }
+    if (oldCache.isNull())
+        qunsetenv("XDG_CACHE_HOME");
+    else
+        qputenv("XDG_CACHE_HOME", oldCache);
+}

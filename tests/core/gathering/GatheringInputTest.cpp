@@ -279,6 +279,13 @@ TEST_F(DamagedInput, ASampleIdHeldTwiceStopsTheShapeNamingIt)
     for (const DamageCase& c : {
              DamageCase{"parameter shape", unkeyed + copyOf3, QStringLiteral("Cond"), twice},
              DamageCase{"campaign day", unkeyed + copyOf3, {}, twice},
+             // An index unique over only some rows does not keep the others' IDs once.
+             DamageCase{"unique index over part of the rows",
+                        unkeyed +
+                            QStringLiteral("CREATE UNIQUE INDEX Amostras_Some ON Amostras (Amostra_ID) WHERE "
+                                           "Amostra_ID <> 3; ") +
+                            copyOf3,
+                        QStringLiteral("Cond"), twice},
              DamageCase{"three copies", unkeyed + copyOf3 + copyOf3, QStringLiteral("Cond"),
                         QStringLiteral("The sample ID 3 appears 3 times in table Amostras; each analysis must lead "
                                        "to one sample, so give every sample an ID of its own (Amostra_ID as the "
