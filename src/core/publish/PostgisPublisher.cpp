@@ -1,0 +1,376 @@
+#include "core/publish/PostgisPublisher.h"
+
+#include "core/basics/Error.h"
+#include "core/database/PostgresConnection.h"
+#include "core/publish/CopyRows.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QList>
+
+#ifdef CARTOLIN_PUBLISH_POSTGIS
+#include <libpq-fe.h>
+#include <shapefil.h>
+#endif
+
+namespace cartolin {
+
+namespace {
+
+// A value of a libpq connection string, between single quotes.
+QString conninfoValue(const QString& value)
+{
+    QString text = value;
+    text.replace(QLatin1Char('\\'), QLatin1String("\\\\"));
+    text.replace(QLatin1Char('\''), QLatin1String("\\'"));
+    return QLatin1Char('\'') + text + QLatin1Char('\'');
+}
+
+// The connection's own parameters (server, port, database, user), without a password.
+QStringList serverParameters(const PostgresUri& parts)
+{
+    QStringList parameters;
+    if (!parts.host.isEmpty())
+        parameters << QStringLiteral("host=") + conninfoValue(parts.host);
+    if (parts.port > 0)
+        parameters << QStringLiteral("port=%1").arg(parts.port);
+    if (!parts.databaseName.isEmpty())
+        parameters << QStringLiteral("dbname=") + conninfoValue(parts.databaseName);
+    if (!parts.user.isEmpty())
+        parameters << QStringLiteral("user=") + conninfoValue(parts.user);
+    return parameters;
+}
+
+} // namespace
+
+QString PostgisPublisher::target() const
+{
+    return QStringLiteral("%1 schema %2").arg(redactUri(uri_), schema_);
+}
+
+QString PostgisPublisher::passwordlessConnection() const
+{
+    const PostgresUri parts = parsePostgresUri(uri_);
+    QStringList parameters = serverParameters(parts);
+    for (const auto& [key, value] : parts.options)
+        parameters << key + QLatin1Char('=') + conninfoValue(value);
+    return parameters.join(QLatin1Char(' '));
+}
+
+#ifdef CARTOLIN_PUBLISH_POSTGIS
+
+namespace {
+
+// Names of the objects of one published table. PostgreSQL cuts names at 63 bytes, so a name that
+// would be cut is made from a digest of the shape's name instead, alike for every run.
+struct TableNames {
+    QString table, pkey, index, sequence;
+};
+
+QString digestOf(const QString& name)
+{
+    return QString::fromLatin1(
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+}
+
+QString objectName(const QString& base, const QString& suffix, const QString& digest)
+{
+    const QString whole = base + suffix;
+    return whole.toUtf8().size() <= 63 ? whole : QStringLiteral("cartolin_") + digest + suffix;
+}
+
+TableNames finalNames(const QString& name)
+{
+    const QString digest = digestOf(name);
+    return {name, objectName(name, QStringLiteral("_pkey"), digest),
+            objectName(name, QStringLiteral("_geom_idx"), digest),
+            objectName(name, QStringLiteral("_gid_seq"), digest)};
+}
+
+TableNames temporaryNames(const QString& name)
+{
+    const QString base = QStringLiteral("cartolin_new_") + digestOf(name);
+    // serial names its sequence <table>_gid_seq itself.
+    return {base, base + QStringLiteral("_pkey"), base + QStringLiteral("_geom_idx"), base + QStringLiteral("_gid_seq")};
+}
+
+struct ResultDeleter {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using Result = std::unique_ptr<PGresult, ResultDeleter>;
+
+struct ShpCloser {
+    void operator()(SHPInfo* shp) const { SHPClose(shp); }
+};
+struct DbfCloser {
+    void operator()(DBFInfo* dbf) const { DBFClose(dbf); }
+};
+struct ObjectDeleter {
+    void operator()(SHPObject* object) const { SHPDestroyObject(object); }
+};
+
+// Bytes sent to the server at once: large enough that a record costs no call of its own.
+constexpr qsizetype kCopyChunk = 256 * 1024;
+
+} // namespace
+
+struct PostgisPublisher::Connection {
+    PGconn* pg = nullptr;
+    QString password; // kept out of every message
+    ~Connection()
+    {
+        if (pg)
+            PQfinish(pg);
+    }
+
+    QString clean(QString reason) const
+    {
+        if (!password.isEmpty())
+            reason.replace(password, QStringLiteral("***"));
+        reason = reason.simplified();
+        return reason.isEmpty() ? QStringLiteral("unknown error") : reason;
+    }
+    QString connectionReason() const { return clean(QString::fromUtf8(PQerrorMessage(pg))); }
+    QString resultReason(PGresult* result) const
+    {
+        const char* primary = result ? PQresultErrorField(result, PG_DIAG_MESSAGE_PRIMARY) : nullptr;
+        return primary ? clean(QString::fromUtf8(primary)) : connectionReason();
+    }
+    bool broken() const { return !pg || PQstatus(pg) != CONNECTION_OK; }
+
+    // Runs a statement with its values bound; throws Error with the server's reason.
+    Result run(const QString& sql, const QStringList& values = {}, ExecStatusType expected = PGRES_COMMAND_OK)
+    {
+        QList<QByteArray> utf8;
+        QList<const char*> pointers;
+        for (const QString& value : values)
+            utf8 << value.toUtf8();
+        for (const QByteArray& value : utf8)
+            pointers << value.constData();
+        Result result(PQexecParams(pg, sql.toUtf8().constData(), static_cast<int>(pointers.size()), nullptr,
+                                   pointers.isEmpty() ? nullptr : pointers.constData(), nullptr, nullptr, 0));
+        if (!result || PQresultStatus(result.get()) != expected)
+            throw Error(resultReason(result.get()));
+        return result;
+    }
+    QString identifier(const QString& name) const
+    {
+        const QByteArray utf8 = name.toUtf8();
+        char* quoted = PQescapeIdentifier(pg, utf8.constData(), static_cast<size_t>(utf8.size()));
+        if (!quoted)
+            throw Error(connectionReason());
+        const QString text = QString::fromUtf8(quoted);
+        PQfreemem(quoted);
+        return text;
+    }
+    void sendCopyData(const QByteArray& bytes)
+    {
+        if (PQputCopyData(pg, bytes.constData(), static_cast<int>(bytes.size())) != 1)
+            throw Error(connectionReason());
+    }
+};
+
+PostgisPublisher::PostgisPublisher(const QString& uri, const QString& schema)
+    : uri_(uri), schema_(schema.isEmpty() ? QStringLiteral("cartolin") : schema)
+{
+}
+
+PostgisPublisher::~PostgisPublisher() = default;
+
+void PostgisPublisher::connect()
+{
+    if (connection_ && !connection_->broken())
+        return;
+    connection_.reset();
+    const PostgresUri parts = parsePostgresUri(uri_);
+    QStringList parameters = serverParameters(parts);
+    if (!parts.password.isEmpty())
+        parameters << QStringLiteral("password=") + conninfoValue(parts.password);
+    parameters << connectionOptions(parts);
+    auto connection = std::make_unique<Connection>();
+    connection->password = parts.password;
+    connection->pg = PQconnectdb(parameters.join(QLatin1Char(' ')).toUtf8().constData());
+    // The server's notices ("does not exist, skipping") are not for the user.
+    if (connection->pg)
+        PQsetNoticeProcessor(connection->pg, [](void*, const char*) {}, nullptr);
+    const auto fail = [&](const QString& reason) {
+        return Error(QStringLiteral("Cannot publish to %1: %2").arg(target(), reason));
+    };
+    if (!connection->pg || PQstatus(connection->pg) != CONNECTION_OK) {
+        QString reason = connection->pg ? connection->connectionReason() : QStringLiteral("out of memory");
+        if (reason.contains(QLatin1String("no password supplied")))
+            reason += QStringLiteral(" (give it in PGPASSWORD, in the password file " CARTOLIN_PGPASS_FILE
+                                     " or in the URI)");
+        throw fail(reason);
+    }
+    try {
+        connection->run(QStringLiteral("SET client_encoding TO 'UTF8'"));
+        const Result postgis = connection->run(
+            QStringLiteral("SELECT extversion FROM pg_extension WHERE extname = 'postgis'"), {}, PGRES_TUPLES_OK);
+        if (PQntuples(postgis.get()) == 0)
+            throw Error(QStringLiteral("the database has no PostGIS extension; a superuser (or the database's owner) "
+                                       "adds it with CREATE EXTENSION postgis;"));
+        const Result schema = connection->run(QStringLiteral("SELECT 1 FROM pg_namespace WHERE nspname = $1"),
+                                              {schema_}, PGRES_TUPLES_OK);
+        if (PQntuples(schema.get()) == 0)
+            connection->run(QStringLiteral("CREATE SCHEMA IF NOT EXISTS %1").arg(connection->identifier(schema_)));
+    } catch (const Error& error) {
+        throw fail(error.message());
+    }
+    connection_ = std::move(connection);
+}
+
+void PostgisPublisher::publish(const QString& name, const QString& shpPath, const QString& dbfPath, int srid)
+{
+    const auto fail = [&](const QString& reason) {
+        return Error(QStringLiteral("Cannot publish '%1' to %2: %3").arg(name, target(), reason));
+    };
+    if (name.isEmpty() || name.toUtf8().size() > 63)
+        throw fail(QStringLiteral("a table name must have 1 to 63 bytes"));
+    connect();
+    Connection& c = *connection_;
+
+    std::unique_ptr<SHPInfo, ShpCloser> shp(SHPOpen(QFile::encodeName(shpPath).constData(), "rb"));
+    std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpen(QFile::encodeName(dbfPath).constData(), "rb"));
+    if (!shp || !dbf)
+        throw fail(QStringLiteral("the shapefile '%1' cannot be read").arg(shp ? dbfPath : shpPath));
+    int records = 0;
+    SHPGetInfo(shp.get(), &records, nullptr, nullptr, nullptr);
+    if (records != DBFGetRecordCount(dbf.get()))
+        throw fail(QStringLiteral("the .shp and .dbf of the shapefile hold different numbers of records"));
+
+    QList<TableColumn> columns;
+    for (int f = 0; f < DBFGetFieldCount(dbf.get()); ++f) {
+        char fieldName[XBASE_FLDNAME_LEN_READ + 1] = {};
+        int width = 0, decimals = 0;
+        DBFGetFieldInfo(dbf.get(), f, fieldName, &width, &decimals);
+        columns.append({QString::fromLatin1(fieldName), DBFGetNativeFieldType(dbf.get(), f), width, decimals});
+    }
+
+    const TableNames temporary = temporaryNames(name);
+    const TableNames lasting = finalNames(name);
+    bool copying = false;
+    try {
+        const QString schema = c.identifier(schema_);
+        const auto qualified = [&](const QString& object) { return schema + QLatin1Char('.') + c.identifier(object); };
+        QStringList definitions{QStringLiteral("gid serial CONSTRAINT %1 PRIMARY KEY").arg(c.identifier(temporary.pkey)),
+                                QStringLiteral("geom geometry(Point, %1)").arg(srid)};
+        QStringList copied{QStringLiteral("geom")};
+        for (const TableColumn& column : columns) {
+            definitions << c.identifier(column.name) + QLatin1Char(' ') + column.sqlType();
+            copied << c.identifier(column.name);
+        }
+        c.run(QStringLiteral("BEGIN"));
+        c.run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(qualified(temporary.table)));
+        c.run(QStringLiteral("CREATE TABLE %1 (%2)")
+                  .arg(qualified(temporary.table), definitions.join(QStringLiteral(", "))));
+        c.run(QStringLiteral("COPY %1 (%2) FROM STDIN (FORMAT binary)")
+                  .arg(qualified(temporary.table), copied.join(QStringLiteral(", "))),
+              {}, PGRES_COPY_IN);
+        copying = true;
+
+        BinaryCopyRows rows;
+        const int fieldCount = static_cast<int>(columns.size()) + 1;
+        for (int record = 0; record < records; ++record) {
+            rows.beginRow(fieldCount);
+            const std::unique_ptr<SHPObject, ObjectDeleter> point(SHPReadObject(shp.get(), record));
+            if (point && point->nVertices >= 1)
+                rows.addPoint(point->padfX[0], point->padfY[0], srid);
+            else
+                rows.addNull();
+            for (int f = 0; f < columns.size(); ++f) {
+                if (DBFIsAttributeNULL(dbf.get(), record, f)) {
+                    rows.addNull();
+                    continue;
+                }
+                const char* raw = DBFReadStringAttribute(dbf.get(), record, f);
+                try {
+                    rows.addValue(columns.at(f), QByteArray(raw ? raw : ""));
+                } catch (const Error& error) {
+                    throw Error(QStringLiteral("record %1, field %2: %3")
+                                    .arg(record + 1)
+                                    .arg(columns.at(f).name, error.message()));
+                }
+            }
+            if (rows.bytes().size() >= kCopyChunk)
+                c.sendCopyData(rows.take());
+            if (recordObserver_)
+                recordObserver_(record + 1);
+        }
+        rows.finish();
+        c.sendCopyData(rows.take());
+        copying = false;
+        if (PQputCopyEnd(c.pg, nullptr) != 1)
+            throw Error(c.connectionReason());
+        for (Result result(PQgetResult(c.pg)); result; result.reset(PQgetResult(c.pg)))
+            if (PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+                throw Error(c.resultReason(result.get()));
+
+        c.run(QStringLiteral("CREATE INDEX %1 ON %2 USING gist (geom)")
+                  .arg(c.identifier(temporary.index), qualified(temporary.table)));
+        // The swap: readers of the earlier table are waited for, within a limit.
+        c.run(QStringLiteral("SET LOCAL lock_timeout = %1").arg(lockWaitMilliseconds_));
+        const Result earlier = c.run(QStringLiteral("SELECT to_regclass($1) IS NOT NULL"), {qualified(lasting.table)},
+                                     PGRES_TUPLES_OK);
+        if (QByteArray(PQgetvalue(earlier.get(), 0, 0)) == "t") {
+            c.run(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(qualified(lasting.table)));
+            c.run(QStringLiteral("DROP TABLE %1").arg(qualified(lasting.table)));
+        }
+        c.run(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
+                  .arg(qualified(temporary.table), c.identifier(lasting.table)));
+        c.run(QStringLiteral("ALTER INDEX %1 RENAME TO %2")
+                  .arg(qualified(temporary.pkey), c.identifier(lasting.pkey)));
+        c.run(QStringLiteral("ALTER INDEX %1 RENAME TO %2")
+                  .arg(qualified(temporary.index), c.identifier(lasting.index)));
+        c.run(QStringLiteral("ALTER SEQUENCE %1 RENAME TO %2")
+                  .arg(qualified(temporary.sequence), c.identifier(lasting.sequence)));
+        c.run(QStringLiteral("COMMIT"));
+    } catch (const Error& error) {
+        QString reason = error.message();
+        if (reason.contains(QLatin1String("lock timeout")))
+            reason += QStringLiteral(" (another session holds the table \"%1\".\"%2\"; it was left as it was)")
+                          .arg(schema_, name);
+        // Nothing of the shape stays: the transaction takes the new table with it.
+        if (!c.broken()) {
+            if (copying)
+                PQputCopyEnd(c.pg, "the shape could not be read");
+            for (Result result(PQgetResult(c.pg)); result; result.reset(PQgetResult(c.pg))) {
+            }
+            Result rollback(PQexec(c.pg, "ROLLBACK"));
+        }
+        if (c.broken())
+            connection_.reset();
+        throw fail(reason);
+    }
+    // Fresh statistics for the readers' plans; the table is in place whether this succeeds or not.
+    Result analyzed(PQexec(c.pg, QStringLiteral("ANALYZE %1.%2")
+                                     .arg(c.identifier(schema_), c.identifier(lasting.table))
+                                     .toUtf8()
+                                     .constData()));
+}
+
+#else
+
+struct PostgisPublisher::Connection {};
+
+PostgisPublisher::PostgisPublisher(const QString& uri, const QString& schema)
+    : uri_(uri), schema_(schema.isEmpty() ? QStringLiteral("cartolin") : schema)
+{
+}
+
+PostgisPublisher::~PostgisPublisher() = default;
+
+void PostgisPublisher::connect()
+{
+    throw Error(QStringLiteral("Cannot publish to %1: this build of the program cannot publish to PostGIS.")
+                    .arg(target()));
+}
+
+void PostgisPublisher::publish(const QString&, const QString&, const QString&, int)
+{
+    connect();
+}
+
+#endif
+
+} // namespace cartolin
