@@ -122,9 +122,7 @@ MAP
     NAME {layer}
     TYPE POINT
     STATUS ON
-    DATA {data}
-    ENCODING "CP1252"
-    HEADER {header}
+{source}    HEADER {header}
     TEMPLATE {body}
     TOLERANCE 6
     TOLERANCEUNITS PIXELS
@@ -236,6 +234,20 @@ QByteArray timeLines(const MapDescription& map)
            metadataLine(QStringLiteral("wms_timedefault"), map.days.last()).toUtf8();
 }
 
+// Where the layer's features come from: the shapefile, or the shape's published table.
+QString dataSourceLines(const MapDescription& map)
+{
+    if (!map.table)
+        return QStringLiteral("    DATA %1\n    ENCODING \"CP1252\"\n").arg(mapString(map.data));
+    const PostgisSource& table = *map.table;
+    const auto quoted = [](QString name) { return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); };
+    const QString data = QStringLiteral("geom FROM %1.%2 USING UNIQUE gid USING SRID=%3")
+                             .arg(quoted(table.schema), quoted(table.table))
+                             .arg(table.srid);
+    return QStringLiteral("    CONNECTIONTYPE POSTGIS\n    CONNECTION %1\n    DATA %2\n")
+        .arg(mapString(table.connection), mapString(data));
+}
+
 } // namespace
 
 QString mapName(const QString& shapeName)
@@ -266,7 +278,7 @@ QByteArray mapFileText(const MapDescription& map)
                                        ? QString()
                                        : QStringLiteral("      \"ows_srs\" %1\n      \"wms_bbox_extended\" \"true\"\n")
                                              .arg(mapString(servedSystems(map.projection)))},
-        {QStringLiteral("data"), mapString(map.data)},
+        {QStringLiteral("source"), dataSourceLines(map)},
         {QStringLiteral("header"), mapString(map.header)},
         {QStringLiteral("body"), mapString(map.body)},
         {QStringLiteral("measures"), measures},
