@@ -224,12 +224,27 @@ QByteArray fieldLines(const MapDescription& map)
     return lines;
 }
 
+// A published table's day as a date, for WMS time; the layer reads the day field itself as the
+// .dbf writes it (yyyymmdd), as the templates expect it, and serves this one nowhere.
+const char* const kTableDayItem = "cartolin_day";
+
 // WMS time on the sampling day: every day of the shape, the latest by default.
 QByteArray timeLines(const MapDescription& map)
 {
+    QByteArray lines;
+    const bool tableDay = map.table && !map.dateField.isEmpty();
+    // A table's own columns are served as nowhere in the shapefile: its id (each feature's id
+    // still) and its day.
+    if (map.table)
+        for (const char* key : {"gml_exclude_items", "wms_exclude_items"})
+            lines += metadataLine(QLatin1String(key),
+                                  tableDay ? QStringLiteral("gid,%1").arg(QLatin1String(kTableDayItem))
+                                           : QStringLiteral("gid"))
+                         .toUtf8();
     if (map.dateField.isEmpty() || map.days.isEmpty())
-        return {};
-    return itemMetadataLine(QStringLiteral("wms_timeitem"), map.dateField) +
+        return lines;
+    return lines +
+           itemMetadataLine(QStringLiteral("wms_timeitem"), tableDay ? QLatin1String(kTableDayItem) : map.dateField) +
            metadataLine(QStringLiteral("wms_timeextent"), map.days.join(QLatin1Char(','))).toUtf8() +
            metadataLine(QStringLiteral("wms_timedefault"), map.days.last()).toUtf8();
 }
@@ -240,10 +255,20 @@ QString dataSourceLines(const MapDescription& map)
     if (!map.table)
         return QStringLiteral("    DATA %1\n    ENCODING \"CP1252\"\n").arg(mapString(map.data));
     const PostgisSource& table = *map.table;
-    const auto quoted = [](QString name) { return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"'); };
-    const QString data = QStringLiteral("geom FROM %1.%2 USING UNIQUE gid USING SRID=%3")
-                             .arg(quoted(table.schema), quoted(table.table))
-                             .arg(table.srid);
+    const auto quoted = [](QString name) {
+        return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    };
+    QString from = quoted(table.schema) + QLatin1Char('.') + quoted(table.table);
+    if (!map.dateField.isEmpty()) {
+        QStringList columns{QStringLiteral("gid"), QStringLiteral("geom")};
+        for (const QString& field : map.fields)
+            columns << (field == map.dateField
+                            ? QStringLiteral("to_char(%1, 'YYYYMMDD') AS %1, %1 AS %2").arg(quoted(field), kTableDayItem)
+                            : quoted(field));
+        from = QStringLiteral("(SELECT %1 FROM %2) AS shape").arg(columns.join(QStringLiteral(", ")), from);
+    }
+    const QString data =
+        QStringLiteral("geom FROM %1 USING UNIQUE gid USING SRID=%2").arg(from).arg(table.srid);
     return QStringLiteral("    CONNECTIONTYPE POSTGIS\n    CONNECTION %1\n    DATA %2\n")
         .arg(mapString(table.connection), mapString(data));
 }
