@@ -60,8 +60,12 @@ QStringList runArguments(const ParameterShape& job, const QString& database, con
     const QString templates = QDir(folder).filePath(QStringLiteral("templates"));
     QDir().mkpath(shapes);
     QDir().mkpath(templates);
-    QStringList args{QStringLiteral("run"),      QStringLiteral("--kind"),   QStringLiteral("parameter"),
-                     QStringLiteral("--database"), database,                 QStringLiteral("--system"),
+    QStringList args{QStringLiteral("run"),
+                     QStringLiteral("--kind"),
+                     QStringLiteral("parameter"),
+                     QStringLiteral("--database"),
+                     database,
+                     QStringLiteral("--system"),
                      job.system};
     for (const QString& promoter : job.promoters)
         args << QStringLiteral("--promoter") << promoter;
@@ -153,7 +157,9 @@ int main(int argc, char** argv)
          [&](const QString& w, int run) {
              return runChild(cli, runArguments(job, database, freshFolder(w, run)), w, QStringLiteral("file"));
          },
-         {}, {}, {}},
+         {},
+         {},
+         {}},
         {QStringLiteral("file run + publish"),
          [&](const QString& w, int run) {
              return runChild(cli,
@@ -162,19 +168,23 @@ int main(int argc, char** argv)
                                              QStringLiteral("bench")},
                              w, QStringLiteral("publish"));
          },
-         {}, {}, {}},
+         {},
+         {},
+         {}},
     };
     if (!ogr2ogr.isEmpty())
         variants.push_back({QStringLiteral("ogr2ogr -f PostgreSQL"),
                             [&](const QString& w, int) {
                                 return runChild(ogr2ogr,
-                                                {QStringLiteral("-f"), QStringLiteral("PostgreSQL"), gdalConnection(uri),
-                                                 shapefile, QStringLiteral("-nln"), QStringLiteral("bench_ogr2ogr"),
-                                                 QStringLiteral("-overwrite"), QStringLiteral("-lco"),
-                                                 QStringLiteral("GEOMETRY_NAME=geom")},
+                                                {QStringLiteral("-f"), QStringLiteral("PostgreSQL"),
+                                                 gdalConnection(uri), shapefile, QStringLiteral("-nln"),
+                                                 QStringLiteral("bench_ogr2ogr"), QStringLiteral("-overwrite"),
+                                                 QStringLiteral("-lco"), QStringLiteral("GEOMETRY_NAME=geom")},
                                                 w, QStringLiteral("ogr2ogr"));
                             },
-                            {}, {}, {}});
+                            {},
+                            {},
+                            {}});
 
     for (int run = 0; run < runs; ++run)
         for (std::size_t k = 0; k < variants.size(); ++k) {
@@ -201,8 +211,8 @@ int main(int argc, char** argv)
                     cpu.min, cpu.median, cpu.max, wall.min, wall.median, wall.max, peak.min, peak.median, peak.max);
     }
     const double ratio = spreadOf(variants[1].wall).median / spreadOf(variants[0].wall).median;
-    std::printf("\n  publishing run / file run, median wall: %.2f (target at most %.1f): %s\n", ratio,
-                kWallRatioTarget, ratio <= kWallRatioTarget ? "met" : "NOT met");
+    std::printf("\n  publishing run / file run, median wall: %.2f (target at most %.1f): %s\n", ratio, kWallRatioTarget,
+                ratio <= kWallRatioTarget ? "met" : "NOT met");
     if (ogr2ogr.isEmpty())
         std::printf("  ogr2ogr not measured (not installed)\n");
     return 0;

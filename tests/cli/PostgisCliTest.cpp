@@ -182,15 +182,15 @@ class PostgisCli : public ::testing::Test {
     static QString tableCsv(const QString& shape)
     {
         const PostgresUri parts = parsePostgresUri(scratch_->uri());
-        return csvOf({QStringLiteral("PG:host=%1 port=%2 dbname=%3 user=%4")
-                          .arg(parts.host)
-                          .arg(parts.port)
-                          .arg(parts.databaseName, parts.user),
-                      QStringLiteral("-sql"),
-                      QStringLiteral("SELECT %1, geom FROM cartolin.\"%2\" ORDER BY gid")
-                          .arg(quotedFields(QDir(shapes_).filePath(shape + QStringLiteral(".dbf")))
-                                   .join(QStringLiteral(", ")),
-                               shape)});
+        return csvOf(
+            {QStringLiteral("PG:host=%1 port=%2 dbname=%3 user=%4")
+                 .arg(parts.host)
+                 .arg(parts.port)
+                 .arg(parts.databaseName, parts.user),
+             QStringLiteral("-sql"),
+             QStringLiteral("SELECT %1, geom FROM cartolin.\"%2\" ORDER BY gid")
+                 .arg(quotedFields(QDir(shapes_).filePath(shape + QStringLiteral(".dbf"))).join(QStringLiteral(", ")),
+                      shape)});
     }
 
     static inline const QStringList kShapes = {QStringLiteral("Temp"), QStringLiteral("QB170624")};
@@ -219,11 +219,13 @@ TEST_F(PostgisCli, PublishedTablesHoldTheShapefilesRecords)
         EXPECT_EQ(tableCsv(shape), shapefile);
         // ogrinfo reads the table as a layer of points in the shape's system.
         const PostgresUri parts = parsePostgresUri(scratch_->uri());
-        const test::ToolOutcome info = runTool(
-            QStringLiteral("ogrinfo"),
-            {QStringLiteral("-so"),
-             QStringLiteral("PG:host=%1 port=%2 dbname=%3 user=%4").arg(parts.host).arg(parts.port).arg(parts.databaseName, parts.user),
-             QStringLiteral("cartolin.%1").arg(shape)});
+        const test::ToolOutcome info =
+            runTool(QStringLiteral("ogrinfo"), {QStringLiteral("-so"),
+                                                QStringLiteral("PG:host=%1 port=%2 dbname=%3 user=%4")
+                                                    .arg(parts.host)
+                                                    .arg(parts.port)
+                                                    .arg(parts.databaseName, parts.user),
+                                                QStringLiteral("cartolin.%1").arg(shape)});
         EXPECT_TRUE(info.out.contains("Geometry: Point")) << info.out.constData() << info.err.constData();
         EXPECT_TRUE(info.out.contains("FID Column = gid")) << info.out.constData();
     }
@@ -248,8 +250,8 @@ TEST_F(PostgisCli, BothMapsServeTheSameAnswers)
 
         const QString extent = test::mapFileExtent(fileMap);
         const auto answer = [&](const QString& map, const QString& request) {
-            const test::ToolOutcome out =
-                mapserver.serve(QStringLiteral("map=%1&%2").arg(QString::fromUtf8(QUrl::toPercentEncoding(map)), request));
+            const test::ToolOutcome out = mapserver.serve(
+                QStringLiteral("map=%1&%2").arg(QString::fromUtf8(QUrl::toPercentEncoding(map)), request));
             EXPECT_EQ(out.exitCode, 0) << out.err.constData();
             return test::cgiAnswer(out.out);
         };
@@ -282,10 +284,10 @@ TEST_F(PostgisCli, BothMapsServeTheSameAnswers)
                 .arg(x + 100, 0, 'f', 3)
                 .arg(y + 100, 0, 'f', 3);
         // GetFeatureInfo in GML, on the latest day and on the first (WMS time, for a parameter shape).
-        const QString gmlInfo = QString(featureInfo).replace(QStringLiteral("text/html"),
-                                                             QStringLiteral("application/vnd.ogc.gml"));
-        const QString days = psql(scratch_->uri(),
-                                  QStringLiteral("SELECT min(\"DATA\") FROM cartolin.\"%1\"").arg(shape));
+        const QString gmlInfo =
+            QString(featureInfo).replace(QStringLiteral("text/html"), QStringLiteral("application/vnd.ogc.gml"));
+        const QString days =
+            psql(scratch_->uri(), QStringLiteral("SELECT min(\"DATA\") FROM cartolin.\"%1\"").arg(shape));
         for (const QString& request : {gmlInfo, gmlInfo + QStringLiteral("&TIME=") + days}) {
             const QStringList fileRows = htmlRows(answer(fileMap, request).body);
             const QStringList tableRows = htmlRows(answer(tableMap, request).body);
@@ -315,8 +317,9 @@ TEST_F(PostgisCli, ARefusedPublishStopsTheRunAndKeepsFilesAndTable)
 {
     const QString role = QStringLiteral("cli_reader_%1").arg(QCoreApplication::applicationPid());
     const QString password = QStringLiteral("R3ad#only");
-    psql(scratch_->uri(), QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'; GRANT USAGE ON SCHEMA cartolin TO %1")
-                              .arg(role, password));
+    psql(
+        scratch_->uri(),
+        QStringLiteral("CREATE ROLE %1 LOGIN PASSWORD '%2'; GRANT USAGE ON SCHEMA cartolin TO %1").arg(role, password));
     const PostgresUri parts = parsePostgresUri(scratch_->uri());
     const QString target = QStringLiteral("postgresql://%1:%2@%3:%4/%5")
                                .arg(role, QString::fromUtf8(QUrl::toPercentEncoding(password)), parts.host)
@@ -331,7 +334,8 @@ TEST_F(PostgisCli, ARefusedPublishStopsTheRunAndKeepsFilesAndTable)
     psql(scratch_->uri(), QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(role));
     EXPECT_EQ(refused.exitCode, 1);
     const QString said = refused.out + refused.err;
-    EXPECT_TRUE(said.contains(QStringLiteral("Cannot publish 'Temp' to postgresql://%1@").arg(role))) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Cannot publish 'Temp' to postgresql://%1@").arg(role)))
+        << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("permission denied for schema cartolin"))) << said.toStdString();
     EXPECT_TRUE(said.contains(QStringLiteral("'Temp.shp' were completed before the stop and are in place")))
         << said.toStdString();

@@ -24,7 +24,8 @@ QList<CompanionFile> shapeCompanions(const QString& name, const Choices& choices
         system = unknownCoordinateSystem(choices.CoordinateType);
     }
     MapDescription map = describeShapeMap(name, choices, layout, written, system);
-    QList<CompanionFile> companions{{QStringLiteral(".prj"), system.esriWkt}, {QStringLiteral(".map"), mapFileText(map)}};
+    QList<CompanionFile> companions{{QStringLiteral(".prj"), system.esriWkt},
+                                    {QStringLiteral(".map"), mapFileText(map)}};
     if (published) {
         map.table = *published;
         map.table->table = name;

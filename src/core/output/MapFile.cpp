@@ -237,10 +237,10 @@ QByteArray timeLines(const MapDescription& map)
     // still) and its day.
     if (map.table)
         for (const char* key : {"gml_exclude_items", "wms_exclude_items"})
-            lines += metadataLine(QLatin1String(key),
-                                  tableDay ? QStringLiteral("gid,%1").arg(QLatin1String(kTableDayItem))
-                                           : QStringLiteral("gid"))
-                         .toUtf8();
+            lines +=
+                metadataLine(QLatin1String(key), tableDay ? QStringLiteral("gid,%1").arg(QLatin1String(kTableDayItem))
+                                                          : QStringLiteral("gid"))
+                    .toUtf8();
     if (map.dateField.isEmpty() || map.days.isEmpty())
         return lines;
     return lines +
@@ -262,13 +262,13 @@ QString dataSourceLines(const MapDescription& map)
     if (!map.dateField.isEmpty()) {
         QStringList columns{QStringLiteral("gid"), QStringLiteral("geom")};
         for (const QString& field : map.fields)
-            columns << (field == map.dateField
-                            ? QStringLiteral("to_char(%1, 'YYYYMMDD') AS %1, %1 AS %2").arg(quoted(field), kTableDayItem)
-                            : quoted(field));
+            columns
+                << (field == map.dateField
+                        ? QStringLiteral("to_char(%1, 'YYYYMMDD') AS %1, %1 AS %2").arg(quoted(field), kTableDayItem)
+                        : quoted(field));
         from = QStringLiteral("(SELECT %1 FROM %2) AS shape").arg(columns.join(QStringLiteral(", ")), from);
     }
-    const QString data =
-        QStringLiteral("geom FROM %1 USING UNIQUE gid USING SRID=%2").arg(from).arg(table.srid);
+    const QString data = QStringLiteral("geom FROM %1 USING UNIQUE gid USING SRID=%2").arg(from).arg(table.srid);
     return QStringLiteral("    CONNECTIONTYPE POSTGIS\n    CONNECTION %1\n    DATA %2\n")
         .arg(mapString(table.connection), mapString(data));
 }

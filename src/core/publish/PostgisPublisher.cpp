@@ -69,8 +69,7 @@ struct TableNames {
 
 QString digestOf(const QString& name)
 {
-    return QString::fromLatin1(
-        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
+    return QString::fromLatin1(QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha1).toHex().left(16));
 }
 
 QString objectName(const QString& base, const QString& suffix, const QString& digest)
@@ -91,7 +90,8 @@ TableNames temporaryNames(const QString& name)
 {
     const QString base = QStringLiteral("cartolin_new_") + digestOf(name);
     // serial names its sequence <table>_gid_seq itself.
-    return {base, base + QStringLiteral("_pkey"), base + QStringLiteral("_geom_idx"), base + QStringLiteral("_gid_seq")};
+    return {base, base + QStringLiteral("_pkey"), base + QStringLiteral("_geom_idx"),
+            base + QStringLiteral("_gid_seq")};
 }
 
 struct ResultDeleter {
@@ -192,15 +192,16 @@ void PostgisPublisher::connect()
     connection->pg = PQconnectdb(parameters.join(QLatin1Char(' ')).toUtf8().constData());
     // The server's notices ("does not exist, skipping") are not for the user.
     if (connection->pg)
-        PQsetNoticeProcessor(connection->pg, [](void*, const char*) {}, nullptr);
+        PQsetNoticeProcessor(
+            connection->pg, [](void*, const char*) {}, nullptr);
     const auto fail = [&](const QString& reason) {
         return Error(QStringLiteral("Cannot publish to %1: %2").arg(target(), reason));
     };
     if (!connection->pg || PQstatus(connection->pg) != CONNECTION_OK) {
         QString reason = connection->pg ? connection->connectionReason() : QStringLiteral("out of memory");
         if (reason.contains(QLatin1String("no password supplied")))
-            reason += QStringLiteral(" (give it in PGPASSWORD, in the password file " CARTOLIN_PGPASS_FILE
-                                     " or in the URI)");
+            reason +=
+                QStringLiteral(" (give it in PGPASSWORD, in the password file " CARTOLIN_PGPASS_FILE " or in the URI)");
         throw fail(reason);
     }
     try {
@@ -253,8 +254,9 @@ void PostgisPublisher::publish(const QString& name, const QString& shpPath, cons
     try {
         const QString schema = c.identifier(schema_);
         const auto qualified = [&](const QString& object) { return schema + QLatin1Char('.') + c.identifier(object); };
-        QStringList definitions{QStringLiteral("gid serial CONSTRAINT %1 PRIMARY KEY").arg(c.identifier(temporary.pkey)),
-                                QStringLiteral("geom geometry(Point, %1)").arg(srid)};
+        QStringList definitions{
+            QStringLiteral("gid serial CONSTRAINT %1 PRIMARY KEY").arg(c.identifier(temporary.pkey)),
+            QStringLiteral("geom geometry(Point, %1)").arg(srid)};
         QStringList copied{QStringLiteral("geom")};
         for (const TableColumn& column : columns) {
             definitions << c.identifier(column.name) + QLatin1Char(' ') + column.sqlType();
@@ -310,18 +312,17 @@ void PostgisPublisher::publish(const QString& name, const QString& shpPath, cons
                   .arg(c.identifier(temporary.index), qualified(temporary.table)));
         // The swap: readers of the earlier table are waited for, within a limit.
         c.run(QStringLiteral("SET LOCAL lock_timeout = %1").arg(lockWaitMilliseconds_));
-        const Result earlier = c.run(QStringLiteral("SELECT to_regclass($1) IS NOT NULL"), {qualified(lasting.table)},
-                                     PGRES_TUPLES_OK);
+        const Result earlier =
+            c.run(QStringLiteral("SELECT to_regclass($1) IS NOT NULL"), {qualified(lasting.table)}, PGRES_TUPLES_OK);
         if (QByteArray(PQgetvalue(earlier.get(), 0, 0)) == "t") {
             c.run(QStringLiteral("LOCK TABLE %1 IN ACCESS EXCLUSIVE MODE").arg(qualified(lasting.table)));
             c.run(QStringLiteral("DROP TABLE %1").arg(qualified(lasting.table)));
         }
-        c.run(QStringLiteral("ALTER TABLE %1 RENAME TO %2")
-                  .arg(qualified(temporary.table), c.identifier(lasting.table)));
-        c.run(QStringLiteral("ALTER INDEX %1 RENAME TO %2")
-                  .arg(qualified(temporary.pkey), c.identifier(lasting.pkey)));
-        c.run(QStringLiteral("ALTER INDEX %1 RENAME TO %2")
-                  .arg(qualified(temporary.index), c.identifier(lasting.index)));
+        c.run(
+            QStringLiteral("ALTER TABLE %1 RENAME TO %2").arg(qualified(temporary.table), c.identifier(lasting.table)));
+        c.run(QStringLiteral("ALTER INDEX %1 RENAME TO %2").arg(qualified(temporary.pkey), c.identifier(lasting.pkey)));
+        c.run(
+            QStringLiteral("ALTER INDEX %1 RENAME TO %2").arg(qualified(temporary.index), c.identifier(lasting.index)));
         c.run(QStringLiteral("ALTER SEQUENCE %1 RENAME TO %2")
                   .arg(qualified(temporary.sequence), c.identifier(lasting.sequence)));
         c.run(QStringLiteral("COMMIT"));
@@ -343,10 +344,9 @@ void PostgisPublisher::publish(const QString& name, const QString& shpPath, cons
         throw fail(reason);
     }
     // Fresh statistics for the readers' plans; the table is in place whether this succeeds or not.
-    Result analyzed(PQexec(c.pg, QStringLiteral("ANALYZE %1.%2")
-                                     .arg(c.identifier(schema_), c.identifier(lasting.table))
-                                     .toUtf8()
-                                     .constData()));
+    Result analyzed(PQexec(
+        c.pg,
+        QStringLiteral("ANALYZE %1.%2").arg(c.identifier(schema_), c.identifier(lasting.table)).toUtf8().constData()));
 }
 
 #else
@@ -362,8 +362,8 @@ PostgisPublisher::~PostgisPublisher() = default;
 
 void PostgisPublisher::connect()
 {
-    throw Error(QStringLiteral("Cannot publish to %1: this build of the program cannot publish to PostGIS.")
-                    .arg(target()));
+    throw Error(
+        QStringLiteral("Cannot publish to %1: this build of the program cannot publish to PostGIS.").arg(target()));
 }
 
 void PostgisPublisher::publish(const QString&, const QString&, const QString&, int)

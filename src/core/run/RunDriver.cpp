@@ -12,8 +12,8 @@
 #include "core/output/FolderLock.h"
 #include "core/output/HtmlTemplates.h"
 #include "core/output/InterruptedRuns.h"
-#include "core/output/ServingKit.h"
 #include "core/output/MapFile.h"
+#include "core/output/ServingKit.h"
 #include "core/output/ShapefileWriter.h"
 #include "core/publish/PostgisPublisher.h"
 #include "core/wizard/Choices.h"
@@ -115,8 +115,8 @@ void publishShape(PostgisPublisher& publisher, const Choices& choices, int i, Fr
     const QString name = choices.ShapeNames(i);
     const QDir folder(choices.ShapeFolder);
     ui.setStatusText(1, QStringLiteral("(%1/%2) Publishing to PostGIS...").arg(i).arg(choices.ShapeCount));
-    publisher.publish(name, folder.filePath(name + QStringLiteral(".shp")), folder.filePath(name + QStringLiteral(".dbf")),
-                      sridOfCode(chosenCoordinateSystem(choices)));
+    publisher.publish(name, folder.filePath(name + QStringLiteral(".shp")),
+                      folder.filePath(name + QStringLiteral(".dbf")), sridOfCode(chosenCoordinateSystem(choices)));
     published << name;
 }
 
@@ -242,7 +242,8 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
         for (int i = 1; i <= choices.ShapeCount; ++i) {
             choices.CoordinateType = inputs.coordinateType ? inputs.coordinateType() : coordinatesMilitary();
             choices.CoordinateSystemCode = inputs.coordinateSystems.value(choices.CoordinateType);
-            parametersOfShape << makeShape(i, choices, ui, nullCounts, output, publishedSource ? &*publishedSource : nullptr);
+            parametersOfShape << makeShape(i, choices, ui, nullCounts, output,
+                                           publishedSource ? &*publishedSource : nullptr);
             output.commit();
             keptShapes << choices.ShapeNames(i);
             if (publisher)
@@ -259,7 +260,8 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
         const QString files = shapeFileList(choices);
         QString report = QStringLiteral(" Shape File(s) ") + files + QStringLiteral(" created with success");
         if (publisher)
-            report += QStringLiteral(". Published '%1' to %2").arg(published.join(QStringLiteral("', '")), publisher->target());
+            report += QStringLiteral(". Published '%1' to %2")
+                          .arg(published.join(QStringLiteral("', '")), publisher->target());
         ui.report(report, applicationTitle());
         if (const QString problem = catalogueWriteProblem(*choices.Connection); !problem.isEmpty()) {
             // No question that a Yes could not keep: the user learns why nothing is recorded.
@@ -274,10 +276,10 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
         ui.endProgram();
         return RunOutcome::Completed;
     } catch (const Error& error) {
-        const QString tables = published.isEmpty() || keptShapes.isEmpty()
-                                   ? QString()
-                                   : QStringLiteral(" '%1' were published before the stop.")
-                                         .arg(published.join(QStringLiteral("', '")));
+        const QString tables =
+            published.isEmpty() || keptShapes.isEmpty()
+                ? QString()
+                : QStringLiteral(" '%1' were published before the stop.").arg(published.join(QStringLiteral("', '")));
         stopRun(choices, ui, error.message() + tables, keptShapes);
     } catch (const std::bad_alloc&) {
         stopRun(choices, ui, QStringLiteral("The run stopped: there is not enough memory for this shape."), keptShapes);

@@ -95,7 +95,7 @@ void writeShape(const QString& folder, const Shape& shape)
 // The measures of a water sample, as a parameter shape holds them.
 Shape sampleShape(const QString& name, double shift = 0)
 {
-    const QList<Field> fields = {{"NH4", 'N', 10, 3}, {"OD%", 'N', 8, 2},   {"COUNT", 'N', 6, 0},
+    const QList<Field> fields = {{"NH4", 'N', 10, 3},   {"OD%", 'N', 8, 2},  {"COUNT", 'N', 6, 0},
                                  {"LOCAL", 'C', 30, 0}, {"DATA", 'D', 8, 0}, {"NOTE", 'C', 12, 0}};
     return {name,
             fields,
@@ -173,7 +173,10 @@ class PostgisPublisherTest : public ::testing::Test {
     }
 
     // The database's URI with the publisher's connection named, so that a test can find it.
-    QString publisherUri() const { return scratch->uri() + QStringLiteral("?application_name=publish_under_test"); }
+    QString publisherUri() const
+    {
+        return scratch->uri() + QStringLiteral("?application_name=publish_under_test");
+    }
 
     void publish(PostgisPublisher& publisher, const Shape& shape, int srid = 20790)
     {
@@ -235,14 +238,14 @@ TEST_F(PostgisPublisherTest, TablesHoldTheShapefilesRecordsFieldByField)
                                            .arg(QString(c.schema).replace(QLatin1Char('\''), QLatin1String("''")),
                                                 QString(c.shape.name).replace(QLatin1Char('\''), QLatin1String("''")))),
                   QStringLiteral("POINT|%1").arg(c.srid));
-        EXPECT_EQ(psql(scratch->uri(),
-                       QStringLiteral("SELECT count(*) FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid JOIN "
-                                      "pg_am a ON a.oid = c.relam WHERE i.indrelid = %1::regclass AND a.amname = 'gist'")
-                           .arg(table)),
-                  QStringLiteral("1"));
-        EXPECT_EQ(psql(scratch->uri(),
-                       QStringLiteral("SELECT count(DISTINCT gid) = count(*) FROM %1.%2")
-                           .arg(quoted(c.schema), quoted(c.shape.name))),
+        EXPECT_EQ(
+            psql(scratch->uri(),
+                 QStringLiteral("SELECT count(*) FROM pg_index i JOIN pg_class c ON c.oid = i.indexrelid JOIN "
+                                "pg_am a ON a.oid = c.relam WHERE i.indrelid = %1::regclass AND a.amname = 'gist'")
+                     .arg(table)),
+            QStringLiteral("1"));
+        EXPECT_EQ(psql(scratch->uri(), QStringLiteral("SELECT count(DISTINCT gid) = count(*) FROM %1.%2")
+                                           .arg(quoted(c.schema), quoted(c.shape.name))),
                   QStringLiteral("t"));
     }
 }
@@ -333,23 +336,26 @@ TEST_F(PostgisPublisherTest, AFailedPublishLeavesTheEarlierTableWhole)
             message = error.message();
         }
         ASSERT_FALSE(message.isEmpty()) << "the publish did not fail";
-        EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot publish 'PO4' to postgresql://"))) << message.toStdString();
-        EXPECT_TRUE(std::any_of(fault.reasons.begin(), fault.reasons.end(),
-                                [&](const QString& reason) { return message.contains(reason); }))
+        EXPECT_TRUE(message.startsWith(QStringLiteral("Cannot publish 'PO4' to postgresql://")))
             << message.toStdString();
+        EXPECT_TRUE(std::any_of(fault.reasons.begin(), fault.reasons.end(), [&](const QString& reason) {
+            return message.contains(reason);
+        })) << message.toStdString();
         EXPECT_FALSE(message.contains(password)) << message.toStdString();
         if (reader) {
             // The reader still sees the table it holds, then lets it go.
-            EXPECT_EQ(reader->scalar({QStringLiteral("SELECT count(*) FROM cartolin.\"PO4\""), {}, QStringLiteral("reading")})
-                          .value_or(QVariant())
-                          .toInt(),
-                      earlier.records.size());
+            EXPECT_EQ(
+                reader->scalar({QStringLiteral("SELECT count(*) FROM cartolin.\"PO4\""), {}, QStringLiteral("reading")})
+                    .value_or(QVariant())
+                    .toInt(),
+                earlier.records.size());
             reader->rollback();
             reader.reset();
         }
         EXPECT_EQ(tableCsv(scratch->uri(), QStringLiteral("cartolin"), earlier), earlierCsv);
-        EXPECT_EQ(psql(scratch->uri(), QStringLiteral("SELECT count(*) FROM pg_class WHERE relname LIKE 'cartolin_new%'")),
-                  QStringLiteral("0"));
+        EXPECT_EQ(
+            psql(scratch->uri(), QStringLiteral("SELECT count(*) FROM pg_class WHERE relname LIKE 'cartolin_new%'")),
+            QStringLiteral("0"));
     }
     psql(scratch->uri(), QStringLiteral("DROP OWNED BY %1; DROP ROLE %1").arg(role));
 }
