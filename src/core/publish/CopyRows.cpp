@@ -3,9 +3,10 @@
 #include "core/basics/Error.h"
 #include "core/strings/Windows1252.h"
 
+#include <QByteArrayView>
 #include <QDate>
-#include <QList>
 #include <QtEndian>
+#include <algorithm>
 #include <cstring>
 
 namespace cartolin {
@@ -33,7 +34,6 @@ void appendDouble(QByteArray& out, double value)
     appendLittleEndian(out, bits);
 }
 
-constexpr qint32 kDaysFrom1970To2000 = 10957; // PostgreSQL counts dates from 2000-01-01
 constexpr quint32 kEwkbPoint = 1;
 constexpr quint32 kEwkbHasSrid = 0x20000000;
 
@@ -83,9 +83,9 @@ void BinaryCopyRows::addPoint(double x, double y, int srid)
     appendDouble(bytes_, y);
 }
 
-void BinaryCopyRows::addValue(const TableColumn& column, const QByteArray& raw)
+void BinaryCopyRows::addValue(const TableColumn& column, QByteArrayView raw)
 {
-    const QByteArray text = raw.trimmed();
+    const QByteArrayView text = raw.trimmed();
     switch (column.dbaseType) {
     case 'N':
     case 'F':
@@ -101,72 +101,93 @@ void BinaryCopyRows::addValue(const TableColumn& column, const QByteArray& raw)
         if (text.isEmpty())
             return addNull();
         // The table's text is Windows-1252; the server is sent UTF-8. Trailing blanks are padding.
-        QByteArray value = raw;
-        while (value.endsWith(' '))
-            value.chop(1);
-        const QByteArray utf8 = decodeWindows1252(value).toUtf8();
-        appendBigEndian<qint32>(bytes_, static_cast<qint32>(utf8.size()));
-        bytes_.append(utf8);
+        qsizetype size = raw.size();
+        while (size > 0 && raw.at(size - 1) == ' ')
+            --size;
+        const QByteArrayView value(raw.constData(), size);
+        const bool ascii = std::all_of(value.begin(), value.end(), [](char c) { return (c & 0x80) == 0; });
+        if (ascii) {
+            appendBigEndian<qint32>(bytes_, static_cast<qint32>(size));
+            bytes_.append(value);
+        } else {
+            const QByteArray utf8 = decodeWindows1252(value.toByteArray()).toUtf8();
+            appendBigEndian<qint32>(bytes_, static_cast<qint32>(utf8.size()));
+            bytes_.append(utf8);
+        }
     }
     }
 }
 
 // numeric's binary form: base-10000 digits with the weight of the first, a sign and the count of
 // decimals shown, taken from the digits as the .dbf writes them, so nothing is rounded.
-void BinaryCopyRows::addNumeric(const QByteArray& text)
+void BinaryCopyRows::addNumeric(QByteArrayView text)
 {
-    QByteArray digits = text;
+    const char* at = text.constData();
+    const char* const end = at + text.size();
     bool negative = false;
-    if (digits.startsWith('-') || digits.startsWith('+')) {
-        negative = digits.startsWith('-');
-        digits.remove(0, 1);
-    }
-    const qsizetype point = digits.indexOf('.');
-    QByteArray whole = point < 0 ? digits : digits.left(point);
-    QByteArray fraction = point < 0 ? QByteArray() : digits.mid(point + 1);
-    const auto allDigits = [](const QByteArray& part) {
-        for (char c : part)
-            if (c < '0' || c > '9')
-                return false;
-        return true;
-    };
-    if (!allDigits(whole) || !allDigits(fraction) || (whole.isEmpty() && fraction.isEmpty()))
+    if (at < end && (*at == '-' || *at == '+'))
+        negative = *at++ == '-';
+    const char* const wholeStart = at;
+    while (at < end && *at >= '0' && *at <= '9')
+        ++at;
+    const char* const wholeEnd = at;
+    const char* fractionStart = at;
+    if (at < end && *at == '.')
+        fractionStart = ++at;
+    while (at < end && *at >= '0' && *at <= '9')
+        ++at;
+    const char* const fractionEnd = at;
+    const qsizetype wholeDigits = wholeEnd - wholeStart;
+    const qsizetype fractionDigits = fractionEnd - fractionStart;
+    if (at != end || wholeDigits + fractionDigits == 0 || wholeDigits + fractionDigits > 64)
         throw Error(QStringLiteral("'%1' is not a number").arg(QString::fromLatin1(text)));
-    const auto scale = static_cast<qint16>(fraction.size());
-    whole = QByteArray((4 - whole.size() % 4) % 4, '0') + whole;
-    fraction += QByteArray((4 - fraction.size() % 4) % 4, '0');
-    QList<qint16> groups;
-    const QByteArray all = whole + fraction;
-    for (qsizetype i = 0; i < all.size(); i += 4)
-        groups << static_cast<qint16>(all.mid(i, 4).toInt());
-    qint16 weight = static_cast<qint16>(whole.size() / 4 - 1);
-    while (!groups.isEmpty() && groups.first() == 0) {
-        groups.removeFirst();
-        --weight;
+
+    // Base-10000 groups: the whole part aligned on its end, the fraction on its start.
+    const qsizetype wholeGroups = (wholeDigits + 3) / 4;
+    const qsizetype fractionGroups = (fractionDigits + 3) / 4;
+    qint16 groups[34] = {};
+    const qsizetype lead = wholeGroups * 4 - wholeDigits; // zeros before the first digit
+    for (qsizetype d = 0; d < wholeDigits; ++d) {
+        const qsizetype position = lead + d;
+        groups[position / 4] = static_cast<qint16>(groups[position / 4] * 10 + (wholeStart[d] - '0'));
     }
-    while (!groups.isEmpty() && groups.last() == 0)
-        groups.removeLast();
-    if (groups.isEmpty()) {
-        weight = 0;
-        negative = false;
+    for (qsizetype d = 0; d < fractionGroups * 4; ++d) {
+        const int digit = d < fractionDigits ? fractionStart[d] - '0' : 0;
+        qint16& group = groups[wholeGroups + d / 4];
+        group = static_cast<qint16>(group * 10 + digit);
     }
-    appendBigEndian<qint32>(bytes_, static_cast<qint32>(8 + 2 * groups.size()));
-    appendBigEndian<qint16>(bytes_, static_cast<qint16>(groups.size()));
+    qsizetype first = 0, last = wholeGroups + fractionGroups;
+    while (first < last && groups[first] == 0)
+        ++first;
+    while (last > first && groups[last - 1] == 0)
+        --last;
+    const auto count = static_cast<qint16>(last - first);
+    const auto weight = static_cast<qint16>(count == 0 ? 0 : wholeGroups - 1 - first);
+    appendBigEndian<qint32>(bytes_, 8 + 2 * count);
+    appendBigEndian<qint16>(bytes_, count);
     appendBigEndian<qint16>(bytes_, weight);
-    appendBigEndian<quint16>(bytes_, negative ? 0x4000 : 0x0000);
-    appendBigEndian<qint16>(bytes_, scale);
-    for (qint16 group : groups)
-        appendBigEndian<qint16>(bytes_, group);
+    appendBigEndian<quint16>(bytes_, negative && count > 0 ? 0x4000 : 0x0000);
+    appendBigEndian<qint16>(bytes_, static_cast<qint16>(fractionDigits));
+    for (qsizetype g = first; g < last; ++g)
+        appendBigEndian<qint16>(bytes_, groups[g]);
 }
 
-void BinaryCopyRows::addDate(const QByteArray& text)
+void BinaryCopyRows::addDate(QByteArrayView text)
 {
-    const QDate day = QDate::fromString(QString::fromLatin1(text), QStringLiteral("yyyyMMdd"));
+    int parts[3] = {};
+    const int widths[3] = {4, 2, 2};
+    bool digits = text.size() == 8;
+    for (int p = 0, at = 0; digits && p < 3; ++p)
+        for (int k = 0; k < widths[p]; ++k, ++at) {
+            const char c = text.at(at);
+            digits = digits && c >= '0' && c <= '9';
+            parts[p] = parts[p] * 10 + (c - '0');
+        }
+    const QDate day = digits ? QDate(parts[0], parts[1], parts[2]) : QDate();
     if (!day.isValid())
         throw Error(QStringLiteral("'%1' is not a date").arg(QString::fromLatin1(text)));
     appendBigEndian<qint32>(bytes_, 4);
-    appendBigEndian<qint32>(bytes_, static_cast<qint32>(day.toJulianDay() - QDate(1970, 1, 1).toJulianDay()) -
-                                        kDaysFrom1970To2000);
+    appendBigEndian<qint32>(bytes_, static_cast<qint32>(day.toJulianDay() - QDate(2000, 1, 1).toJulianDay()));
 }
 
 void BinaryCopyRows::finish()

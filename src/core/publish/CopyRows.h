@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QList>
 #include <QString>
 
@@ -27,17 +28,17 @@ class BinaryCopyRows {
     void addNull();
     // A point as EWKB, its coordinate system's SRID inside (0: none).
     void addPoint(double x, double y, int srid);
-    // A .dbf value of column: the field's raw text (blank or null: NULL). Throws Error when a
+    // A .dbf value of column: the field's raw text (blank, or a number of '*': NULL). Throws Error when a
     // number or a date cannot be read.
-    void addValue(const TableColumn& column, const QByteArray& raw);
+    void addValue(const TableColumn& column, QByteArrayView raw);
     void finish(); // the trailer
     // The bytes made so far; take() empties them.
     const QByteArray& bytes() const { return bytes_; }
     QByteArray take();
 
   private:
-    void addNumeric(const QByteArray& text);
-    void addDate(const QByteArray& text);
+    void addNumeric(QByteArrayView text);
+    void addDate(QByteArrayView text);
     QByteArray bytes_;
 };
 

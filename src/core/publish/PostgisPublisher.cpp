@@ -266,7 +266,8 @@ void PostgisPublisher::publish(const QString& name, const QString& shpPath, cons
         c.run(QStringLiteral("DROP TABLE IF EXISTS %1").arg(qualified(temporary.table)));
         c.run(QStringLiteral("CREATE TABLE %1 (%2)")
                   .arg(qualified(temporary.table), definitions.join(QStringLiteral(", "))));
-        c.run(QStringLiteral("COPY %1 (%2) FROM STDIN (FORMAT binary)")
+        // Frozen as written: the table is this transaction's own, so later readers need not mark the rows.
+        c.run(QStringLiteral("COPY %1 (%2) FROM STDIN (FORMAT binary, FREEZE true)")
                   .arg(qualified(temporary.table), copied.join(QStringLiteral(", "))),
               {}, PGRES_COPY_IN);
         copying = true;
@@ -280,14 +281,13 @@ void PostgisPublisher::publish(const QString& name, const QString& shpPath, cons
                 rows.addPoint(point->padfX[0], point->padfY[0], srid);
             else
                 rows.addNull();
-            for (int f = 0; f < columns.size(); ++f) {
-                if (DBFIsAttributeNULL(dbf.get(), record, f)) {
-                    rows.addNull();
-                    continue;
-                }
-                const char* raw = DBFReadStringAttribute(dbf.get(), record, f);
+            // The record as the .dbf holds it: a deletion flag, then each field's bytes.
+            const char* tuple = DBFReadTuple(dbf.get(), record);
+            if (!tuple)
+                throw Error(QStringLiteral("record %1 of the .dbf cannot be read").arg(record + 1));
+            for (qsizetype f = 0, offset = 1; f < columns.size(); offset += columns.at(f).width, ++f) {
                 try {
-                    rows.addValue(columns.at(f), QByteArray(raw ? raw : ""));
+                    rows.addValue(columns.at(f), QByteArrayView(tuple + offset, columns.at(f).width));
                 } catch (const Error& error) {
                     throw Error(QStringLiteral("record %1, field %2: %3")
                                     .arg(record + 1)

@@ -178,10 +178,19 @@ class PostgisPublisherTest : public ::testing::Test {
         return scratch->uri() + QStringLiteral("?application_name=publish_under_test");
     }
 
-    void publish(PostgisPublisher& publisher, const Shape& shape, int srid = 20790)
+    // Writes the shape (then lets damage change its .dbf) and publishes it.
+    void publish(PostgisPublisher& publisher, const Shape& shape, int srid = 20790,
+                 const std::function<void(DBFHandle)>& damage = {})
     {
         writeShape(folder.path(), shape);
         const QDir dir(folder.path());
+        if (damage) {
+            DBFHandle dbf =
+                DBFOpen(QFile::encodeName(dir.filePath(shape.name + QStringLiteral(".dbf"))).constData(), "rb+");
+            ASSERT_NE(dbf, nullptr);
+            damage(dbf);
+            DBFClose(dbf);
+        }
         publisher.publish(shape.name, dir.filePath(shape.name + QStringLiteral(".shp")),
                           dir.filePath(shape.name + QStringLiteral(".dbf")), srid);
     }
@@ -280,6 +289,7 @@ TEST_F(PostgisPublisherTest, AFailedPublishLeavesTheEarlierTableWhole)
         // Readies the fault; returns the URI to publish through.
         std::function<QString()> prepare;
         QStringList reasons; // one of them is in the message
+        std::function<void(DBFHandle)> damage = {};
     };
     std::unique_ptr<Database> reader;
     const QList<Fault> faults = {
@@ -308,6 +318,10 @@ TEST_F(PostgisPublisherTest, AFailedPublishLeavesTheEarlierTableWhole)
                  .arg(parts.databaseName);
          },
          {QStringLiteral("permission denied for schema cartolin")}},
+        {"a number in the .dbf cannot be read",
+         [&]() { return publisherUri(); },
+         {QStringLiteral("record 3, field NH4: '12x' is not a number")},
+         [](DBFHandle dbf) { DBFWriteAttributeDirectly(dbf, 2, 0, const_cast<char*>("12x")); }},
     };
     const Shape earlier = sampleShape(QStringLiteral("PO4"));
     {
@@ -331,7 +345,7 @@ TEST_F(PostgisPublisherTest, AFailedPublishLeavesTheEarlierTableWhole)
         Shape changed = sampleShape(QStringLiteral("PO4"), 700);
         QString message;
         try {
-            publish(faulty, changed);
+            publish(faulty, changed, 20790, fault.damage);
         } catch (const Error& error) {
             message = error.message();
         }
