@@ -71,6 +71,12 @@ void BinaryCopyRows::addNull()
     appendBigEndian<qint32>(bytes_, -1);
 }
 
+void BinaryCopyRows::addInteger(qint32 value)
+{
+    appendBigEndian<qint32>(bytes_, 4);
+    appendBigEndian<qint32>(bytes_, value);
+}
+
 void BinaryCopyRows::addPoint(double x, double y, int srid)
 {
     const bool withSrid = srid > 0;

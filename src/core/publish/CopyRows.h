@@ -26,6 +26,7 @@ class BinaryCopyRows {
     // Starts a row of fieldCount fields.
     void beginRow(int fieldCount);
     void addNull();
+    void addInteger(qint32 value);
     // A point as EWKB, its coordinate system's SRID inside (0: none).
     void addPoint(double x, double y, int srid);
     // A .dbf value of column: the field's raw text (blank, or a number of '*': NULL). Throws Error when a

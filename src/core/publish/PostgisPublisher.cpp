@@ -64,7 +64,7 @@ namespace {
 // Names of the objects of one published table. PostgreSQL cuts names at 63 bytes, so a name that
 // would be cut is made from a digest of the shape's name instead, alike for every run.
 struct TableNames {
-    QString table, pkey, index, sequence;
+    QString table, pkey, index;
 };
 
 QString digestOf(const QString& name)
@@ -82,16 +82,13 @@ TableNames finalNames(const QString& name)
 {
     const QString digest = digestOf(name);
     return {name, objectName(name, QStringLiteral("_pkey"), digest),
-            objectName(name, QStringLiteral("_geom_idx"), digest),
-            objectName(name, QStringLiteral("_gid_seq"), digest)};
+            objectName(name, QStringLiteral("_geom_idx"), digest)};
 }
 
 TableNames temporaryNames(const QString& name)
 {
     const QString base = QStringLiteral("cartolin_new_") + digestOf(name);
-    // serial names its sequence <table>_gid_seq itself.
-    return {base, base + QStringLiteral("_pkey"), base + QStringLiteral("_geom_idx"),
-            base + QStringLiteral("_gid_seq")};
+    return {base, base + QStringLiteral("_pkey"), base + QStringLiteral("_geom_idx")};
 }
 
 struct ResultDeleter {
@@ -255,9 +252,11 @@ void PostgisPublisher::publish(const QString& name, const QString& shpPath, cons
         const QString schema = c.identifier(schema_);
         const auto qualified = [&](const QString& object) { return schema + QLatin1Char('.') + c.identifier(object); };
         QStringList definitions{
-            QStringLiteral("gid serial CONSTRAINT %1 PRIMARY KEY").arg(c.identifier(temporary.pkey)),
+            QStringLiteral("gid integer CONSTRAINT %1 PRIMARY KEY").arg(c.identifier(temporary.pkey)),
             QStringLiteral("geom geometry(Point, %1)").arg(srid)};
-        QStringList copied{QStringLiteral("geom")};
+        // gid is the record's number from 1, as the shapefile counts its records: no sequence to
+        // draw from for every row.
+        QStringList copied{QStringLiteral("gid"), QStringLiteral("geom")};
         for (const TableColumn& column : columns) {
             definitions << c.identifier(column.name) + QLatin1Char(' ') + column.sqlType();
             copied << c.identifier(column.name);
@@ -273,9 +272,10 @@ void PostgisPublisher::publish(const QString& name, const QString& shpPath, cons
         copying = true;
 
         BinaryCopyRows rows;
-        const int fieldCount = static_cast<int>(columns.size()) + 1;
+        const int fieldCount = static_cast<int>(columns.size()) + 2;
         for (int record = 0; record < records; ++record) {
             rows.beginRow(fieldCount);
+            rows.addInteger(record + 1);
             const std::unique_ptr<SHPObject, ObjectDeleter> point(SHPReadObject(shp.get(), record));
             if (point && point->nVertices >= 1)
                 rows.addPoint(point->padfX[0], point->padfY[0], srid);
@@ -323,8 +323,6 @@ void PostgisPublisher::publish(const QString& name, const QString& shpPath, cons
         c.run(QStringLiteral("ALTER INDEX %1 RENAME TO %2").arg(qualified(temporary.pkey), c.identifier(lasting.pkey)));
         c.run(
             QStringLiteral("ALTER INDEX %1 RENAME TO %2").arg(qualified(temporary.index), c.identifier(lasting.index)));
-        c.run(QStringLiteral("ALTER SEQUENCE %1 RENAME TO %2")
-                  .arg(qualified(temporary.sequence), c.identifier(lasting.sequence)));
         c.run(QStringLiteral("COMMIT"));
     } catch (const Error& error) {
         QString reason = error.message();
@@ -343,10 +341,7 @@ void PostgisPublisher::publish(const QString& name, const QString& shpPath, cons
             connection_.reset();
         throw fail(reason);
     }
-    // Fresh statistics for the readers' plans; the table is in place whether this succeeds or not.
-    Result analyzed(PQexec(
-        c.pg,
-        QStringLiteral("ANALYZE %1.%2").arg(c.identifier(schema_), c.identifier(lasting.table)).toUtf8().constData()));
+    // The table's statistics are left to the server's autovacuum, which analyses a table this new.
 }
 
 #else

@@ -260,7 +260,7 @@ TEST_F(PostgisPublisherTest, TablesHoldTheShapefilesRecordsFieldByField)
 }
 
 // Published again, a shape's table holds the new records alone, under the names of the first
-// (index and sequence too), and nothing of the temporary table stays.
+// (its indexes too), and nothing of the temporary table stays.
 TEST_F(PostgisPublisherTest, PublishingAgainReplacesTheTableWhole)
 {
     PostgisPublisher publisher(publisherUri());
@@ -269,7 +269,7 @@ TEST_F(PostgisPublisherTest, PublishingAgainReplacesTheTableWhole)
         QStringLiteral("SELECT string_agg(relname, ',' ORDER BY relname) FROM pg_class c JOIN pg_namespace n ON "
                        "n.oid = c.relnamespace WHERE nspname = 'cartolin'");
     const QString first = psql(scratch->uri(), objects);
-    EXPECT_EQ(first, QStringLiteral("NO3,NO3_geom_idx,NO3_gid_seq,NO3_pkey"));
+    EXPECT_EQ(first, QStringLiteral("NO3,NO3_geom_idx,NO3_pkey"));
 
     Shape changed = sampleShape(QStringLiteral("NO3"), 500);
     changed.records.removeLast();
