@@ -247,6 +247,10 @@ TEST_F(PostgisCli, BothMapsServeTheSameAnswers)
         EXPECT_TRUE(tableMapText.contains("CONNECTIONTYPE POSTGIS")) << tableMapText.constData();
         EXPECT_TRUE(password.isEmpty() || !tableMapText.contains(password.toUtf8()));
         EXPECT_FALSE(tableMapText.contains("password"));
+        // The folder's page offers both maps.
+        const QByteArray page = readFile(QDir(shapes_).filePath(QStringLiteral("index.html")));
+        EXPECT_TRUE(page.contains((shape + QStringLiteral(".map")).toUtf8()));
+        EXPECT_TRUE(page.contains((shape + QStringLiteral("_postgis.map")).toUtf8()));
 
         const QString extent = test::mapFileExtent(fileMap);
         const auto answer = [&](const QString& map, const QString& request) {
