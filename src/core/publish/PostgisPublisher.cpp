@@ -9,6 +9,7 @@
 #include <QList>
 
 #ifdef CARTOLIN_PUBLISH_POSTGIS
+#include <cstdio>
 #include <libpq-fe.h>
 #include <shapefil.h>
 #endif
@@ -108,6 +109,87 @@ struct ObjectDeleter {
 
 // Bytes sent to the server at once: large enough that a record costs no call of its own.
 constexpr qsizetype kCopyChunk = 256 * 1024;
+
+// shapelib seeks before every record it reads, and the C library makes each seek a system call.
+// Read in order, the seek goes nowhere: these hooks note where shapelib wants to read and seek only
+// when that is not where the file already is, reading through a large buffer.
+struct SequentialFile {
+    FILE* file = nullptr;
+    SAOffset wanted = 0; // where shapelib reads next
+    SAOffset at = 0;     // where the file is
+};
+
+SequentialFile* sequential(SAFile file)
+{
+    return reinterpret_cast<SequentialFile*>(file);
+}
+
+SAFile openSequential(const char* name, const char* access)
+{
+    FILE* file = std::fopen(name, access);
+    if (!file)
+        return nullptr;
+    std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
+    return reinterpret_cast<SAFile>(new SequentialFile{file, 0, 0});
+}
+
+SAOffset readSequential(void* buffer, SAOffset size, SAOffset count, SAFile handle)
+{
+    SequentialFile* f = sequential(handle);
+    if (f->wanted != f->at) {
+        if (std::fseek(f->file, static_cast<long>(f->wanted), SEEK_SET) != 0)
+            return 0;
+        f->at = f->wanted;
+    }
+    const SAOffset read = std::fread(buffer, size, count, f->file);
+    f->at += read * size;
+    f->wanted = f->at;
+    if (read != count)
+        f->wanted = f->at = static_cast<SAOffset>(std::ftell(f->file));
+    return read;
+}
+
+SAOffset seekSequential(SAFile handle, SAOffset offset, int whence)
+{
+    SequentialFile* f = sequential(handle);
+    if (whence == SEEK_SET) {
+        f->wanted = offset;
+        return 0;
+    }
+    if (std::fseek(f->file, static_cast<long>(whence == SEEK_CUR ? f->wanted + offset : offset),
+                   whence == SEEK_CUR ? SEEK_SET : whence) != 0)
+        return static_cast<SAOffset>(-1);
+    f->wanted = f->at = static_cast<SAOffset>(std::ftell(f->file));
+    return 0;
+}
+
+SAOffset tellSequential(SAFile handle)
+{
+    return sequential(handle)->wanted;
+}
+
+int closeSequential(SAFile handle)
+{
+    SequentialFile* f = sequential(handle);
+    const int closed = std::fclose(f->file);
+    delete f;
+    return closed;
+}
+
+SAHooks sequentialHooks()
+{
+    SAHooks hooks;
+    SASetupDefaultHooks(&hooks);
+    hooks.FOpen = openSequential;
+    hooks.FRead = readSequential;
+    hooks.FSeek = seekSequential;
+    hooks.FTell = tellSequential;
+    hooks.FClose = closeSequential;
+    // Files opened to be read are never written.
+    hooks.FWrite = [](void*, SAOffset, SAOffset, SAFile) -> SAOffset { return 0; };
+    hooks.FFlush = [](SAFile) { return 0; };
+    return hooks;
+}
 
 } // namespace
 
@@ -228,8 +310,9 @@ void PostgisPublisher::publish(const QString& name, const QString& shpPath, cons
     connect();
     Connection& c = *connection_;
 
-    std::unique_ptr<SHPInfo, ShpCloser> shp(SHPOpen(QFile::encodeName(shpPath).constData(), "rb"));
-    std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpen(QFile::encodeName(dbfPath).constData(), "rb"));
+    SAHooks hooks = sequentialHooks();
+    std::unique_ptr<SHPInfo, ShpCloser> shp(SHPOpenLL(QFile::encodeName(shpPath).constData(), "rb", &hooks));
+    std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpenLL(QFile::encodeName(dbfPath).constData(), "rb", &hooks));
     if (!shp || !dbf)
         throw fail(QStringLiteral("the shapefile '%1' cannot be read").arg(shp ? dbfPath : shpPath));
     int records = 0;
