@@ -76,8 +76,8 @@ QString sameNumber(const QString& text)
     return decimal.match(text).hasMatch() ? QString::number(text.toDouble(), 'g', 15) : text;
 }
 
-// The features of a GML answer, each as its fields' text, sorted: the same records whatever ids
-// and order each source gives them.
+// The features of a GML answer, each as its id and its fields' text, sorted: the same records
+// whatever order each source gives them.
 QStringList gmlFeatures(const QByteArray& gml)
 {
     static const QRegularExpression member(QStringLiteral("<gml:featureMember>(.*?)</gml:featureMember>"),
@@ -85,7 +85,8 @@ QStringList gmlFeatures(const QByteArray& gml)
     static const QRegularExpression value(QStringLiteral("<ms:([A-Za-z0-9_.-]+)>([^<]*)</ms:\\1>"));
     QStringList features;
     for (const QRegularExpressionMatch& m : member.globalMatch(QString::fromUtf8(gml))) {
-        QStringList fields;
+        static const QRegularExpression id(QStringLiteral("gml:id=\"([^\"]*)\""));
+        QStringList fields{QStringLiteral("id=") + id.match(m.captured(1)).captured(1)};
         for (const QRegularExpressionMatch& v : value.globalMatch(m.captured(1)))
             fields << v.captured(1) + QLatin1Char('=') + sameNumber(v.captured(2));
         features << fields.join(QLatin1Char(';'));

@@ -13,6 +13,7 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -334,6 +335,17 @@ TEST_F(WebMap, EveryOgcAnswerIsWellFormed)
         EXPECT_EQ(features.body.count("<gml:featureMember>"), shape.samples.size());
         EXPECT_EQ(features.body.count("<ms:DATA>" + first.day.toLatin1() + "</ms:DATA>") > 0, true)
             << "the day as a date";
+        // Every feature has an id of its own (GML 3 ids are XML IDs: no two alike in a document).
+        static const QRegularExpression id(QStringLiteral("<ms:[^ >]+ gml:id=\"([^\"]+)\""));
+        QSet<QString> ids;
+        for (const QRegularExpressionMatch& match : id.globalMatch(QString::fromUtf8(features.body)))
+            ids.insert(match.captured(1));
+        EXPECT_EQ(ids.size(), shape.samples.size());
+        static const QRegularExpression anyId(QStringLiteral("gml:id=\"([^\"]+)\""));
+        QStringList allIds;
+        for (const QRegularExpressionMatch& match : anyId.globalMatch(QString::fromUtf8(features.body)))
+            allIds << match.captured(1);
+        EXPECT_EQ(QSet<QString>(allIds.begin(), allIds.end()).size(), allIds.size()) << "an id given twice";
 
         const test::CgiAnswer json =
             ask(shape, QStringLiteral("SERVICE=WFS&VERSION=1.1.0&REQUEST=GetFeature&TYPENAME=%1&OUTPUTFORMAT=%2")
@@ -342,7 +354,16 @@ TEST_F(WebMap, EveryOgcAnswerIsWellFormed)
         QJsonParseError error;
         const QJsonDocument document = QJsonDocument::fromJson(json.body, &error);
         ASSERT_EQ(error.error, QJsonParseError::NoError) << error.errorString().toStdString();
-        EXPECT_EQ(document.object().value(QStringLiteral("features")).toArray().size(), shape.samples.size());
+        const QJsonArray jsonFeatures = document.object().value(QStringLiteral("features")).toArray();
+        EXPECT_EQ(jsonFeatures.size(), shape.samples.size());
+        // Every field, the day too.
+        for (const QJsonValue& feature : jsonFeatures) {
+            const QJsonObject properties = feature.toObject().value(QStringLiteral("properties")).toObject();
+            EXPECT_TRUE(QRegularExpression(QStringLiteral("^\\d{4}-\\d{2}-\\d{2}$"))
+                            .match(properties.value(QStringLiteral("DATA")).toString())
+                            .hasMatch())
+                << QJsonDocument(properties).toJson().toStdString();
+        }
     }
 }
 

@@ -574,6 +574,15 @@ TEST_F(ServedFolder, ThePageShowsEveryShapeWithItsLegendAndAClickShowsTheSamples
                     shownText << field;
             }
             EXPECT_GE(shownText.size(), 2) << QJsonDocument(feature.toArray()).toJson().toStdString();
+            // The sampling day as the templates show it, day first, whatever form the server gives.
+            static const QRegularExpression isoDay(QStringLiteral("^(\\d{4})-?(\\d{2})-?(\\d{2})$"));
+            for (const QJsonValue& value : feature.toArray()) {
+                const QRegularExpressionMatch day = isoDay.match(value.toString().trimmed());
+                if (day.hasMatch()) {
+                    const QString asShown = day.captured(3) + u'-' + day.captured(2) + u'-' + day.captured(1);
+                    EXPECT_TRUE(text.contains(asShown)) << asShown.toStdString();
+                }
+            }
         }
         // The header's own words, once the answer is in the one charset it declares.
         EXPECT_TRUE(text.contains(QStringLiteral("Análises")));

@@ -243,6 +243,20 @@ QByteArray bodyTemplate(const Choices& choices, const ShapeLayout& table)
     return out.bytes();
 }
 
+namespace {
+
+// The served table gives a day as 2024-01-23; the templates' FormatData shows 20240123 as 23-01-2024.
+const char* const kServedDays =
+    "<script language=javascript>\r\n"
+    "if (typeof FormatData == 'function') {\r\n"
+    "  var FormatDataOfTemplate = FormatData;\r\n"
+    "  FormatData = function(day) { return FormatDataOfTemplate(String(day).replace(/^(\\d{4})-(\\d{2})-(\\d{2})$/, "
+    "'$1$2$3')); };\r\n"
+    "}\r\n"
+    "</script>\r\n";
+
+} // namespace
+
 QByteArray queryPage(const QString& layer, const QByteArray& header, const QByteArray& body)
 {
     // The same text in UTF-8, without its first line, the template mark, which the page has once.
@@ -252,7 +266,7 @@ QByteArray queryPage(const QString& layer, const QByteArray& header, const QByte
     };
     // The layer's served name is plain (letters, digits, '_', '-', '.'): it cannot end the quotes.
     QByteArray page = QByteArray(kTemplateMark) + kLineEnd;
-    page += "[resultset layer=\"" + layer.toUtf8() + "\"]" + rest(header) + "[feature]" + rest(body) +
+    page += "[resultset layer=\"" + layer.toUtf8() + "\"]" + rest(header) + kServedDays + "[feature]" + rest(body) +
             "[/feature][/resultset]" + kLineEnd;
     return page;
 }

@@ -8,7 +8,6 @@
 #include "core/output/MapfileText.h"
 #include "core/output/PointExtent.h"
 #include "core/output/WrittenShape.h"
-#include "core/strings/Windows1252.h"
 #include "core/wizard/Choices.h"
 
 #include <QDir>
@@ -132,6 +131,9 @@ MAP
       "wms_include_items" "all"
       "gml_include_items" "all"
       "gml_types" "auto"
+      "gml_featureid" {featureid}
+      "gml_exclude_items" {featureid}
+      "wms_exclude_items" {featureid}
 {fields}{time}{measures}    END
 {classes}  END
 END
@@ -139,14 +141,11 @@ END
 
 namespace {
 
-// Text that names a field of the table as MapServer finds it there: the table's own bytes
-// (Windows-1252), which MapServer compares with the text of the map file as they are; the rest of
-// such text is ASCII, the same in both.
+// Text that names a field of the table as MapServer finds it there: GDAL reads the table's
+// Windows-1252 names (the .cpg says so) and gives them in UTF-8, as the map file is written.
 QByteArray itemText(const QString& text)
 {
-    QByteArray bytes;
-    appendWindows1252(text, bytes);
-    return bytes;
+    return text.toUtf8();
 }
 
 // A bound of a class as MapServer's expressions read it back: the very same double.
@@ -224,27 +223,12 @@ QByteArray fieldLines(const MapDescription& map)
     return lines;
 }
 
-// A published table's day as a date, for WMS time; the layer reads the day field itself as the
-// .dbf writes it (yyyymmdd), as the templates expect it, and serves this one nowhere.
-const char* const kTableDayItem = "cartolin_day";
-
 // WMS time on the sampling day: every day of the shape, the latest by default.
 QByteArray timeLines(const MapDescription& map)
 {
-    QByteArray lines;
-    const bool tableDay = map.table && !map.dateField.isEmpty();
-    // A table's own columns are served as nowhere in the shapefile: its id (each feature's id
-    // still) and its day.
-    if (map.table)
-        for (const char* key : {"gml_exclude_items", "wms_exclude_items"})
-            lines +=
-                metadataLine(QLatin1String(key), tableDay ? QStringLiteral("gid,%1").arg(QLatin1String(kTableDayItem))
-                                                          : QStringLiteral("gid"))
-                    .toUtf8();
     if (map.dateField.isEmpty() || map.days.isEmpty())
-        return lines;
-    return lines +
-           itemMetadataLine(QStringLiteral("wms_timeitem"), tableDay ? QLatin1String(kTableDayItem) : map.dateField) +
+        return {};
+    return itemMetadataLine(QStringLiteral("wms_timeitem"), map.dateField) +
            metadataLine(QStringLiteral("wms_timeextent"), map.days.join(QLatin1Char(','))).toUtf8() +
            metadataLine(QStringLiteral("wms_timedefault"), map.days.last()).toUtf8();
 }
@@ -253,27 +237,27 @@ QByteArray timeLines(const MapDescription& map)
 QString dataSourceLines(const MapDescription& map)
 {
     if (!map.table)
-        return QStringLiteral("    DATA %1\n    ENCODING \"CP1252\"\n").arg(mapString(map.data));
+        return QStringLiteral("    CONNECTIONTYPE OGR\n    CONNECTION %1\n    DATA %2\n")
+            .arg(mapString(map.data + QStringLiteral(".shp")), mapString(featureQuery(QFileInfo(map.data).fileName())));
     const PostgisSource& table = *map.table;
     const auto quoted = [](QString name) {
         return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
     };
-    QString from = quoted(table.schema) + QLatin1Char('.') + quoted(table.table);
-    if (!map.dateField.isEmpty()) {
-        QStringList columns{QStringLiteral("gid"), QStringLiteral("geom")};
-        for (const QString& field : map.fields)
-            columns
-                << (field == map.dateField
-                        ? QStringLiteral("to_char(%1, 'YYYYMMDD') AS %1, %1 AS %2").arg(quoted(field), kTableDayItem)
-                        : quoted(field));
-        from = QStringLiteral("(SELECT %1 FROM %2) AS shape").arg(columns.join(QStringLiteral(", ")), from);
-    }
+    const QString from = quoted(table.schema) + QLatin1Char('.') + quoted(table.table);
     const QString data = QStringLiteral("geom FROM %1 USING UNIQUE gid USING SRID=%2").arg(from).arg(table.srid);
     return QStringLiteral("    CONNECTIONTYPE POSTGIS\n    CONNECTION %1\n    DATA %2\n")
         .arg(mapString(table.connection), mapString(data));
 }
 
 } // namespace
+
+QString featureQuery(const QString& shapeName)
+{
+    // GDAL's SQL reads \" inside a quoted name as a quote; shape names hold neither '"' nor '\\'.
+    QString table = shapeName;
+    table.replace(QLatin1Char('"'), QStringLiteral("\\\""));
+    return QStringLiteral("SELECT FID AS %1, * FROM \"%2\"").arg(QLatin1String(kFeatureIdItem), table);
+}
 
 QString mapName(const QString& shapeName)
 {
@@ -304,6 +288,8 @@ QByteArray mapFileText(const MapDescription& map)
                                        : QStringLiteral("      \"ows_srs\" %1\n      \"wms_bbox_extended\" \"true\"\n")
                                              .arg(mapString(servedSystems(map.projection)))},
         {QStringLiteral("source"), dataSourceLines(map)},
+        // A published table numbers its features itself, as the shapefile's query does.
+        {QStringLiteral("featureid"), mapString(map.table ? QStringLiteral("gid") : QLatin1String(kFeatureIdItem))},
         {QStringLiteral("header"), mapString(map.header)},
         {QStringLiteral("body"), mapString(map.body)},
         {QStringLiteral("measures"), measures},

@@ -31,6 +31,14 @@ struct PostgisSource {
     int srid = 0; // 0: unknown
 };
 
+// The item that gives each feature its number (from 0, in the order of the table) and so its GML id;
+// longer than a dBASE field name, so no field of the table can take it.
+inline constexpr char kFeatureIdItem[] = "cartolin_feature";
+
+// The query through which MapServer reads the shapefile shapeName (GDAL's SQL): every field, and
+// each feature's number as kFeatureIdItem.
+QString featureQuery(const QString& shapeName);
+
 // What a MapServer map file of one shape says.
 struct MapDescription {
     QString name;                                  // the shape's name; the layer is served as servedLayerName(name)

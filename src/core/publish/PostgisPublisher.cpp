@@ -337,8 +337,8 @@ void PostgisPublisher::publish(const QString& name, const QString& shpPath, cons
         QStringList definitions{
             QStringLiteral("gid integer CONSTRAINT %1 PRIMARY KEY").arg(c.identifier(temporary.pkey)),
             QStringLiteral("geom geometry(Point, %1)").arg(srid)};
-        // gid is the record's number from 1, as the shapefile counts its records: no sequence to
-        // draw from for every row.
+        // gid is the record's number from 0, as GDAL numbers a shapefile's features (the shapefile's
+        // map gives them as ids), so both maps give each feature the same id; no sequence to draw from.
         QStringList copied{QStringLiteral("gid"), QStringLiteral("geom")};
         for (const TableColumn& column : columns) {
             definitions << c.identifier(column.name) + QLatin1Char(' ') + column.sqlType();
@@ -358,7 +358,7 @@ void PostgisPublisher::publish(const QString& name, const QString& shpPath, cons
         const int fieldCount = static_cast<int>(columns.size()) + 2;
         for (int record = 0; record < records; ++record) {
             rows.beginRow(fieldCount);
-            rows.addInteger(record + 1);
+            rows.addInteger(record);
             const std::unique_ptr<SHPObject, ObjectDeleter> point(SHPReadObject(shp.get(), record));
             if (point && point->nVertices >= 1)
                 rows.addPoint(point->padfX[0], point->padfY[0], srid);

@@ -61,8 +61,12 @@ TEST(MapFile, NamesEveryPartOfTheShapeAndReplacesOnlyItsOwnPlaceholders)
     EXPECT_EQ(lineAfter(text, QStringLiteral("      \"ows_srs\"")),
               QStringLiteral("      \"ows_srs\" \"EPSG:20790 EPSG:3763 EPSG:4258 EPSG:4326 EPSG:3857\""));
     for (const QString& line :
-         {QStringLiteral("    TYPE POINT"), QStringLiteral("    DATA \"{units} \\\"x\\\"\""),
-          QStringLiteral("    ENCODING \"CP1252\""), QStringLiteral("    HEADER \"../Templates/T_Header.html\""),
+         {QStringLiteral("    TYPE POINT"), QStringLiteral("    CONNECTIONTYPE OGR"),
+          QStringLiteral("    CONNECTION \"{units} \\\"x\\\".shp\""),
+          // GDAL's SQL names the table in quotes of its own, within the map file's.
+          QStringLiteral("    DATA \"SELECT FID AS cartolin_feature, * FROM \\\"{units} \\\\\\\"x\\\\\\\"\\\"\""),
+          QStringLiteral("      \"gml_featureid\" \"cartolin_feature\""),
+          QStringLiteral("    HEADER \"../Templates/T_Header.html\""),
           QStringLiteral("    TEMPLATE \"../Templates/T_body.html\""), QStringLiteral("    TOLERANCE 6"),
           QStringLiteral("      \"gml_include_items\" \"all\""),
           QStringLiteral("      \"cartolin_title_TEMP\" \"Temperatura da água\""),
