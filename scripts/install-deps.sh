@@ -10,7 +10,7 @@ packages=(
   mdbtools mdbtools-dev libglib2.0-dev
   libgtest-dev googletest
   sqlite3 libsqlite3-dev
-  postgresql postgresql-client libpq-dev
+  postgresql postgresql-client libpq-dev postgresql-15-postgis-3
   xvfb xauth
   xdotool imagemagick openbox x11-utils
   libproj-dev proj-data

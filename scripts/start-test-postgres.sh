@@ -115,6 +115,11 @@ done
 log "server running on 127.0.0.1:$PORT"
 PGPASSWORD="$PASSWORD" "$BINDIR/psql" -X -q -h 127.0.0.1 -p "$PORT" \
   -U cartolin -d postgres -v ON_ERROR_STOP=1 -c "CREATE DATABASE cartolin_test" >&2
+# PostGIS in the test database, for the tests that publish shapes (a test that makes a database of
+# its own adds it there).
+PGPASSWORD="$PASSWORD" "$BINDIR/psql" -X -q -h 127.0.0.1 -p "$PORT" \
+  -U cartolin -d cartolin_test -v ON_ERROR_STOP=1 -c "CREATE EXTENSION IF NOT EXISTS postgis" >&2 ||
+  die "could not create the postgis extension (install postgresql-15-postgis-3)"
 
 done_ok=yes
 printf 'export CARTOLIN_TEST_PG_URI=%q\n' "postgresql://cartolin@127.0.0.1:$PORT/cartolin_test" >&3

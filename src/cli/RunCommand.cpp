@@ -30,6 +30,7 @@ const char* const kRunUsage = R"(Usage: cartolin-cli run --database PATH --kind 
                         [--register no|yes]               (default no)
                         [--replace ask|yes|no]            (default no)
                         [--wait-for-folder] [--quiet]
+                        [--publish postgresql://... [--publish-schema NAME]]
 
 Makes one point shapefile and two HTML template files per shape: one shape per sampling day of a
 campaign type (kind campaign, exactly one promoter), or one per parameter (kind parameter).
@@ -39,6 +40,10 @@ Repeated options keep their order. Beside each shapefile go a .prj naming its co
 --replace answers the question asked before an existing entry is replaced (ask reads y/n).
 One run at a time writes into a folder: a run whose folder another run holds says which and stops
 before writing anything, or with --wait-for-folder waits until that run ends.
+--publish also writes each shape as a table of that PostGIS database, in the schema
+--publish-schema (default cartolin, made when missing), swapped in whole, and a map file
+NAME_postgis.map that serves the table; the password comes from the URI, PGPASSWORD or the
+password file, and is never written into the map.
 --quiet leaves out the progress line and the warnings about missing values; characters written
 as '?' and numbers written as '*' are always reported.
 A run that stops keeps the shapes it finished before the stop, and says which.
@@ -88,6 +93,8 @@ RunRequest parseRequest(const QStringList& args)
                                   {QStringLiteral("register"), true, false},
                                   {QStringLiteral("replace"), true, false},
                                   {QStringLiteral("wait-for-folder"), false, false},
+                                  {QStringLiteral("publish"), true, false},
+                                  {QStringLiteral("publish-schema"), true, false},
                                   {QStringLiteral("quiet"), false, false}},
                                  args);
     if (!options.positional().isEmpty())
@@ -129,6 +136,13 @@ RunRequest parseRequest(const QStringList& args)
     request.inputs.shapeFolder = options.required(QStringLiteral("shape-folder"));
     request.inputs.templatesFolder = options.required(QStringLiteral("templates-folder"));
     request.inputs.waitForFolders = options.isSet(QStringLiteral("wait-for-folder"));
+    if (options.isSet(QStringLiteral("publish-schema")) && !options.isSet(QStringLiteral("publish")))
+        options.usage(QStringLiteral("--publish-schema belongs to --publish"));
+    if (options.isSet(QStringLiteral("publish"))) {
+        request.inputs.publishUri = options.required(QStringLiteral("publish"));
+        if (options.isSet(QStringLiteral("publish-schema")))
+            request.inputs.publishSchema = options.required(QStringLiteral("publish-schema"));
+    }
     request.normalCoordinates =
         options.oneOf(QStringLiteral("coordinates"), {QStringLiteral("military"), QStringLiteral("normal")},
                       QStringLiteral("military")) == QLatin1String("normal");

@@ -6,7 +6,7 @@
 set -u
 src=${1:?usage: check-layers.sh SRC_DIR}
 declare -A rank=([basics]=0 [strings]=1 [database]=2 [wizard]=3 [gathering]=4 [output]=5 [catalogue]=5
-                 [install]=5 [run]=6)
+                 [install]=5 [publish]=5 [run]=6)
 status=0
 for dir in "$src"/core/*/; do
     folder=$(basename "$dir")

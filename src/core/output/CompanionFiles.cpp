@@ -13,7 +13,7 @@ QString chosenCoordinateSystem(const Choices& choices)
 }
 
 QList<CompanionFile> shapeCompanions(const QString& name, const Choices& choices, const ShapeLayout& layout,
-                                     const WrittenShape& written)
+                                     const WrittenShape& written, const PostgisSource* published)
 {
     CoordinateSystem system;
     try {
@@ -23,8 +23,16 @@ QList<CompanionFile> shapeCompanions(const QString& name, const Choices& choices
         // projection, and there is no .prj rather than a wrong one (an earlier one leaves).
         system = unknownCoordinateSystem(choices.CoordinateType);
     }
-    return {{QStringLiteral(".prj"), system.esriWkt},
-            {QStringLiteral(".map"), mapFileText(describeShapeMap(name, choices, layout, written, system))}};
+    MapDescription map = describeShapeMap(name, choices, layout, written, system);
+    QList<CompanionFile> companions{{QStringLiteral(".prj"), system.esriWkt},
+                                    {QStringLiteral(".map"), mapFileText(map)}};
+    if (published) {
+        map.table = *published;
+        map.table->table = name;
+        map.table->srid = sridOfCode(system.code);
+        companions.append({QStringLiteral("_postgis.map"), mapFileText(map)});
+    }
+    return companions;
 }
 
 } // namespace cartolin

@@ -7,6 +7,7 @@
 namespace cartolin {
 
 struct Choices;
+struct PostgisSource;
 struct ShapeLayout;
 struct WrittenShape;
 
@@ -20,8 +21,10 @@ struct CompanionFile {
 // (choices.CoordinateSystemCode, or the default of choices.CoordinateType) and its MapServer map
 // file, framing the points written and classing their values. Throws Error when the coordinate system is unknown.
 // Without PROJ's database the .prj is empty (none is written), and the map file names no projection.
+// When the shape is published (published names the connection and schema; its table and SRID are
+// the shape's), a second map file, "_postgis.map", serves the table the same way.
 QList<CompanionFile> shapeCompanions(const QString& name, const Choices& choices, const ShapeLayout& layout,
-                                     const WrittenShape& written);
+                                     const WrittenShape& written, const PostgisSource* published = nullptr);
 
 // The coordinate system code a shape of these choices is written in.
 QString chosenCoordinateSystem(const Choices& choices);

@@ -193,4 +193,13 @@ QString defaultCoordinateSystem(const QString& coordinateType)
     return coordinateType == coordinatesNormal() ? QStringLiteral("EPSG:4326") : QStringLiteral("EPSG:20790");
 }
 
+int sridOfCode(const QString& code)
+{
+    if (!code.startsWith(QLatin1String("EPSG:"), Qt::CaseInsensitive))
+        return 0;
+    bool ok = false;
+    const int srid = code.mid(5).toInt(&ok);
+    return ok && srid > 0 ? srid : 0;
+}
+
 } // namespace cartolin

@@ -43,4 +43,8 @@ QByteArray esriWkt(const QString& authorityCode);
 // chose another: the Portuguese military grid, or WGS 84 latitude and longitude.
 QString defaultCoordinateSystem(const QString& coordinateType);
 
+// The SRID a PostGIS table gives the system of code: the number of "EPSG:20790"; 0 (unknown) for
+// another authority.
+int sridOfCode(const QString& code);
+
 } // namespace cartolin

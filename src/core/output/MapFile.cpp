@@ -121,10 +121,7 @@ MAP
     NAME {layer}
     TYPE POINT
     STATUS ON
-    CONNECTIONTYPE OGR
-    CONNECTION {connection}
-    DATA {data}
-    HEADER {header}
+{source}    HEADER {header}
     TEMPLATE {body}
     TOLERANCE 6
     TOLERANCEUNITS PIXELS
@@ -236,6 +233,22 @@ QByteArray timeLines(const MapDescription& map)
            metadataLine(QStringLiteral("wms_timedefault"), map.days.last()).toUtf8();
 }
 
+// Where the layer's features come from: the shapefile, or the shape's published table.
+QString dataSourceLines(const MapDescription& map)
+{
+    if (!map.table)
+        return QStringLiteral("    CONNECTIONTYPE OGR\n    CONNECTION %1\n    DATA %2\n")
+            .arg(mapString(map.data + QStringLiteral(".shp")), mapString(featureQuery(QFileInfo(map.data).fileName())));
+    const PostgisSource& table = *map.table;
+    const auto quoted = [](QString name) {
+        return QLatin1Char('"') + name.replace(QLatin1Char('"'), QLatin1String("\"\"")) + QLatin1Char('"');
+    };
+    const QString from = quoted(table.schema) + QLatin1Char('.') + quoted(table.table);
+    const QString data = QStringLiteral("geom FROM %1 USING UNIQUE gid USING SRID=%2").arg(from).arg(table.srid);
+    return QStringLiteral("    CONNECTIONTYPE POSTGIS\n    CONNECTION %1\n    DATA %2\n")
+        .arg(mapString(table.connection), mapString(data));
+}
+
 } // namespace
 
 QString featureQuery(const QString& shapeName)
@@ -274,9 +287,9 @@ QByteArray mapFileText(const MapDescription& map)
                                        ? QString()
                                        : QStringLiteral("      \"ows_srs\" %1\n      \"wms_bbox_extended\" \"true\"\n")
                                              .arg(mapString(servedSystems(map.projection)))},
-        {QStringLiteral("connection"), mapString(map.data + QStringLiteral(".shp"))},
-        {QStringLiteral("data"), mapString(featureQuery(QFileInfo(map.data).fileName()))},
-        {QStringLiteral("featureid"), mapString(QLatin1String(kFeatureIdItem))},
+        {QStringLiteral("source"), dataSourceLines(map)},
+        // A published table numbers its features itself, as the shapefile's query does.
+        {QStringLiteral("featureid"), mapString(map.table ? QStringLiteral("gid") : QLatin1String(kFeatureIdItem))},
         {QStringLiteral("header"), mapString(map.header)},
         {QStringLiteral("body"), mapString(map.body)},
         {QStringLiteral("measures"), measures},

@@ -6,6 +6,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <optional>
 
 namespace cartolin {
 
@@ -20,6 +21,14 @@ struct MeasureField {
     QString field; // the dBASE field name, e.g. "TEMP"
     QString title; // e.g. "Temperatura da água"
     QString unit;  // e.g. "°C"
+};
+
+// A layer read from the shape's table in a PostGIS database instead of its shapefile.
+struct PostgisSource {
+    QString connection; // libpq's connection parameters, never a password
+    QString schema;
+    QString table;
+    int srid = 0; // 0: unknown
 };
 
 // The item that gives each feature its number (from 0, in the order of the table) and so its GML id;
@@ -49,6 +58,7 @@ struct MapDescription {
     QString classField; // the field the points are coloured by; empty: one class for every point
     QString classUnit;
     ValueRange classValues;
+    std::optional<PostgisSource> table; // set: the layer reads this table, not the shapefile
 };
 
 // The text of the map file: UTF-8, but for the field names MapServer looks up in the table (in

@@ -12,11 +12,15 @@
 #include "core/output/FolderLock.h"
 #include "core/output/HtmlTemplates.h"
 #include "core/output/InterruptedRuns.h"
+#include "core/output/MapFile.h"
 #include "core/output/ServingKit.h"
 #include "core/output/ShapefileWriter.h"
+#include "core/publish/PostgisPublisher.h"
 #include "core/wizard/Choices.h"
 
+#include <QDir>
 #include <exception>
+#include <optional>
 
 namespace cartolin {
 
@@ -95,12 +99,25 @@ QStringList shapeParameters(const ShapeLayout& layout)
 }
 
 // Shape i, from the database to its staged files.
-QStringList makeShape(int i, Choices& choices, FrontEnd& ui, MissingNumberCounts& nullCounts, StagedOutput& output)
+QStringList makeShape(int i, Choices& choices, FrontEnd& ui, MissingNumberCounts& nullCounts, StagedOutput& output,
+                      const PostgisSource* published)
 {
     ShapeGathering gathering(i, choices, ui, nullCounts);
-    CreateShapeFile(i, choices, gathering.layout(), ui, output,
-                    [&](RecordSink& shapefile) { gathering.ReadShapeData(shapefile); });
+    CreateShapeFile(
+        i, choices, gathering.layout(), ui, output, [&](RecordSink& shapefile) { gathering.ReadShapeData(shapefile); },
+        published);
     return shapeParameters(gathering.layout());
+}
+
+// Shape i's finished files, in place, become its table on the publish target.
+void publishShape(PostgisPublisher& publisher, const Choices& choices, int i, FrontEnd& ui, QStringList& published)
+{
+    const QString name = choices.ShapeNames(i);
+    const QDir folder(choices.ShapeFolder);
+    ui.setStatusText(1, QStringLiteral("(%1/%2) Publishing to PostGIS...").arg(i).arg(choices.ShapeCount));
+    publisher.publish(name, folder.filePath(name + QStringLiteral(".shp")),
+                      folder.filePath(name + QStringLiteral(".dbf")), sridOfCode(chosenCoordinateSystem(choices)));
+    published << name;
 }
 
 void closeConnection(Choices& choices)
@@ -129,7 +146,7 @@ void stopRun(Choices& choices, FrontEnd& ui, const QString& message, const QStri
 } // namespace
 
 void CreateShapeFile(int i, const Choices& choices, const ShapeLayout& layout, FrontEnd& ui, StagedOutput& output,
-                     const std::function<void(RecordSink&)>& readRecords)
+                     const std::function<void(RecordSink&)>& readRecords, const PostgisSource* published)
 {
     const QString name = i >= 1 && i <= choices.ShapeNames.count() ? choices.ShapeNames(i) : QString();
     if (name.isEmpty())
@@ -141,7 +158,7 @@ void CreateShapeFile(int i, const Choices& choices, const ShapeLayout& layout, F
     readRecords(shapefile);
     ui.setStatusText(1, QStringLiteral("(%1/%2) Creating shapefile...").arg(i).arg(choices.ShapeCount));
     shapefile.finish();
-    for (const CompanionFile& companion : shapeCompanions(name, choices, layout, shapefile.written())) {
+    for (const CompanionFile& companion : shapeCompanions(name, choices, layout, shapefile.written(), published)) {
         if (companion.bytes.isEmpty())
             output.retire(choices.ShapeFolder, name, companion.extension);
         else
@@ -190,9 +207,24 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
         return RunOutcome::NotStarted;
     }
 
+    // The publish target is reached, with PostGIS and the schema there, before anything is written.
+    std::optional<PostgisPublisher> publisher;
+    std::optional<PostgisSource> publishedSource;
+    if (!inputs.publishUri.isEmpty()) {
+        try {
+            publisher.emplace(inputs.publishUri, inputs.publishSchema);
+            publisher->connect();
+            publishedSource = PostgisSource{publisher->passwordlessConnection(), publisher->schema(), QString(), 0};
+        } catch (const Error& error) {
+            ui.inform(error.message(), applicationTitle());
+            return RunOutcome::NotStarted;
+        }
+    }
+
     // The shapes whose files are in place while the run goes on; once every shape is, the report
     // says so and a stop no longer names them.
     QStringList keptShapes;
+    QStringList published; // the shapes whose tables are in place
     try {
         choices.ShapeFolder = inputs.shapeFolder;
         choices.TemplatesFolder = inputs.templatesFolder;
@@ -210,9 +242,12 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
         for (int i = 1; i <= choices.ShapeCount; ++i) {
             choices.CoordinateType = inputs.coordinateType ? inputs.coordinateType() : coordinatesMilitary();
             choices.CoordinateSystemCode = inputs.coordinateSystems.value(choices.CoordinateType);
-            parametersOfShape << makeShape(i, choices, ui, nullCounts, output);
+            parametersOfShape << makeShape(i, choices, ui, nullCounts, output,
+                                           publishedSource ? &*publishedSource : nullptr);
             output.commit();
             keptShapes << choices.ShapeNames(i);
+            if (publisher)
+                publishShape(*publisher, choices, i, ui, published);
         }
         // The folder's page and serving files, over every map now there, put in place the same way.
         stageServingKit(inputs.shapeFolder, output);
@@ -223,8 +258,11 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
         ui.setStatusText(1, QStringLiteral("Shape file(s) Created."));
 
         const QString files = shapeFileList(choices);
-        ui.report(QStringLiteral(" Shape File(s) ") + files + QStringLiteral(" created with success"),
-                  applicationTitle());
+        QString report = QStringLiteral(" Shape File(s) ") + files + QStringLiteral(" created with success");
+        if (publisher)
+            report += QStringLiteral(". Published '%1' to %2")
+                          .arg(published.join(QStringLiteral("', '")), publisher->target());
+        ui.report(report, applicationTitle());
         if (const QString problem = catalogueWriteProblem(*choices.Connection); !problem.isEmpty()) {
             // No question that a Yes could not keep: the user learns why nothing is recorded.
             ui.inform(problem, applicationTitle());
@@ -238,7 +276,11 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
         ui.endProgram();
         return RunOutcome::Completed;
     } catch (const Error& error) {
-        stopRun(choices, ui, error.message(), keptShapes);
+        const QString tables =
+            published.isEmpty() || keptShapes.isEmpty()
+                ? QString()
+                : QStringLiteral(" '%1' were published before the stop.").arg(published.join(QStringLiteral("', '")));
+        stopRun(choices, ui, error.message() + tables, keptShapes);
     } catch (const std::bad_alloc&) {
         stopRun(choices, ui, QStringLiteral("The run stopped: there is not enough memory for this shape."), keptShapes);
     } catch (const std::exception& error) {

@@ -7,6 +7,7 @@
 namespace cartolin {
 
 struct Choices;
+struct PostgisSource;
 struct ShapeLayout;
 class FrontEnd;
 class RecordSink;
@@ -23,6 +24,10 @@ struct RunInputs {
     QMap<QString, QString> coordinateSystems = {};
     // When another run holds a folder: wait until it ends (true), or stop at once saying so.
     bool waitForFolders = false;
+    // Set: each shape, once its files are in place, is also published as a table of this PostGIS
+    // database (postgresql://...), in publishSchema (empty: "cartolin").
+    QString publishUri = {};
+    QString publishSchema = {};
 };
 
 enum class RunOutcome {
@@ -32,10 +37,10 @@ enum class RunOutcome {
 };
 
 // The files of shape i from its layout, staged in output: the shapefile, written as readRecords
-// hands it the records, then its companion files and the two templates. Throws Error when a file
-// cannot be written.
+// hands it the records, then its companion files and the two templates (and, when published is
+// given, the map file of its published table). Throws Error when a file cannot be written.
 void CreateShapeFile(int i, const Choices& choices, const ShapeLayout& layout, FrontEnd& ui, StagedOutput& output,
-                     const std::function<void(RecordSink&)>& readRecords);
+                     const std::function<void(RecordSink&)>& readRecords, const PostgisSource* published = nullptr);
 
 // Checks the two folder texts, showing a message for each that is empty. True when both are filled.
 bool checkOptions(const RunInputs& inputs, FrontEnd& ui);

@@ -6,6 +6,7 @@
 #include "core/wizard/Choices.h"
 #include "gui/run/CoordinateSettings.h"
 #include "gui/run/PreviewWindow.h"
+#include "gui/run/PublishSettings.h"
 #include "gui/run/WarningWindow.h"
 #include "gui/ui/AboutWindow.h"
 #include "gui/ui/Dialogs.h"
@@ -401,6 +402,7 @@ void MainWindow::createShapeFiles()
         return MilitaryCoordinates_OB->isChecked() ? coordinatesMilitary() : coordinatesNormal();
     };
     inputs.coordinateSystems = coordinateSystemSettings();
+    readPublishSettings(inputs);
     setRunning(true);
     heldLosses_.clear();
     sinceBreath_.invalidate();
