@@ -1,6 +1,7 @@
 #include "core/database/SampleDatabase.h"
 
 #include "core/basics/Error.h"
+#include "core/basics/ShapeKinds.h"
 #include "core/database/Database.h"
 #include "core/database/SchemaSetup.h"
 
@@ -377,8 +378,8 @@ class SampleWriter {
 
         Inserter shapeTypes(db_, QStringLiteral("TiposShape"),
                             {QStringLiteral("TipoShape_ID"), QStringLiteral("TipoShape")});
-        shapeTypes.insert({1, QStringLiteral("Campanha")});
-        shapeTypes.insert({2, QString::fromUtf8("Parâmetro")});
+        shapeTypes.insert({1, catalogueName(ShapeKind::Campaign)});
+        shapeTypes.insert({2, catalogueName(ShapeKind::Parameter)});
     }
 
     void writePoints()

@@ -2,6 +2,7 @@
 
 #include "core/gathering/RecordFiller.h"
 #include "core/gathering/ShapeLayout.h"
+#include "core/job/ShapeJob.h"
 
 #include <QDate>
 #include <QList>
@@ -10,7 +11,6 @@
 
 namespace cartolin {
 
-struct Choices;
 class Database;
 class FrontEnd;
 class ReadSnapshot;
@@ -24,7 +24,7 @@ double MaxOfArray(double start, const QList<double>& values);
 
 class ShapeWalk;
 
-// The reading of shape n (1-based) of the choices. Made in two steps, so that the writers can be
+// The reading of a job's shape from db. Made in two steps, so that the writers can be
 // set up from the layout before the first record comes:
 //  - construction takes one consistent view of the database (kept until the object goes), reads
 //    the shape's frame, counts its records and lays out its attributes; where the layout depends on
@@ -36,7 +36,7 @@ class ShapeWalk;
 // without coordinates, a row that does not exist).
 class ShapeGathering {
   public:
-    ShapeGathering(int n, Choices& choices, FrontEnd& ui, MissingNumberCounts& counts);
+    ShapeGathering(const ShapeJob& job, Database& db, FrontEnd& ui, MissingNumberCounts& counts);
     ~ShapeGathering();
     ShapeGathering(const ShapeGathering&) = delete;
     ShapeGathering& operator=(const ShapeGathering&) = delete;
@@ -45,8 +45,7 @@ class ShapeGathering {
     void ReadShapeData(RecordSink& sink);
 
   private:
-    int n_;
-    Choices& choices_;
+    ShapeJob job_;
     FrontEnd& ui_;
     MissingNumberCounts& counts_;
     std::unique_ptr<ReadSnapshot> snapshot_;

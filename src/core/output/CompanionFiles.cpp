@@ -1,30 +1,28 @@
 #include "core/output/CompanionFiles.h"
 
+#include "core/job/ShapeJob.h"
 #include "core/output/CoordinateSystems.h"
 #include "core/output/MapFile.h"
-#include "core/wizard/Choices.h"
 
 namespace cartolin {
 
-QString chosenCoordinateSystem(const Choices& choices)
+QString chosenCoordinateSystem(const ShapeJob& job)
 {
-    return choices.CoordinateSystemCode.isEmpty() ? defaultCoordinateSystem(choices.CoordinateType)
-                                                  : choices.CoordinateSystemCode;
+    return job.coordinateSystemCode.isEmpty() ? defaultCoordinateSystem(job.coordinates) : job.coordinateSystemCode;
 }
 
-QList<CompanionFile> shapeCompanions(const QString& name, const Choices& choices, const ShapeLayout& layout,
-                                     const WrittenShape& written)
+QList<CompanionFile> shapeCompanions(const ShapeJob& job, const ShapeLayout& layout, const WrittenShape& written)
 {
     CoordinateSystem system;
     try {
-        system = lookUpCoordinateSystem(chosenCoordinateSystem(choices));
+        system = lookUpCoordinateSystem(chosenCoordinateSystem(job));
     } catch (const ProjDataMissing&) {
         // The run has warned of it; the shape and its map are still written, the map naming no
         // projection, and there is no .prj rather than a wrong one (an earlier one leaves).
-        system = unknownCoordinateSystem(choices.CoordinateType);
+        system = unknownCoordinateSystem(job.coordinates);
     }
     return {{QStringLiteral(".prj"), system.esriWkt},
-            {QStringLiteral(".map"), mapFileText(describeShapeMap(name, choices, layout, written, system))}};
+            {QStringLiteral(".map"), mapFileText(describeShapeMap(job, layout, written, system))}};
 }
 
 } // namespace cartolin

@@ -6,7 +6,7 @@
 
 namespace cartolin {
 
-struct Choices;
+struct ShapeJob;
 struct ShapeLayout;
 struct WrittenShape;
 
@@ -16,14 +16,13 @@ struct CompanionFile {
     QByteArray bytes;  // empty: the shape has no such file now, and an earlier one leaves with its set
 };
 
-// The companions of shape `name`: the .prj of the coordinate system its points are in
-// (choices.CoordinateSystemCode, or the default of choices.CoordinateType) and its MapServer map
+// The companions of the job's shape: the .prj of the coordinate system its points are in
+// (job.coordinateSystemCode, or the default of job.coordinates) and its MapServer map
 // file, framing the points written and classing their values. Throws Error when the coordinate system is unknown.
 // Without PROJ's database the .prj is empty (none is written), and the map file names no projection.
-QList<CompanionFile> shapeCompanions(const QString& name, const Choices& choices, const ShapeLayout& layout,
-                                     const WrittenShape& written);
+QList<CompanionFile> shapeCompanions(const ShapeJob& job, const ShapeLayout& layout, const WrittenShape& written);
 
-// The coordinate system code a shape of these choices is written in.
-QString chosenCoordinateSystem(const Choices& choices);
+// The coordinate system code the job's shape is written in.
+QString chosenCoordinateSystem(const ShapeJob& job);
 
 } // namespace cartolin

@@ -1,11 +1,10 @@
 #include "core/output/HtmlTemplates.h"
 
-#include "core/basics/ShapeKinds.h"
 #include "core/gathering/ShapeLayout.h"
+#include "core/job/ShapeJob.h"
 #include "core/output/AtomicFiles.h"
 #include "core/output/MapNames.h"
 #include "core/strings/Windows1252.h"
-#include "core/wizard/Choices.h"
 
 #include <QDir>
 #include <iterator>
@@ -85,11 +84,11 @@ const QString kPelva = QStringLiteral("PELVA");
 const QString kNorQuil = QStringLiteral("NorQuil");
 const QString kCorvan = QStringLiteral("CORVAN");
 
-// The promoter whose columns a "Parâmetro" shape's heading and body both show: the first of the
+// The promoter whose columns a parameter shape's heading and body both show: the first of the
 // chosen promoters that is one of the six with columns of their own; empty when none is.
-QString decidingPromoter(const Choices& choices)
+QString decidingPromoter(const ShapeJob& job)
 {
-    for (const QString& promoter : choices.Promoters)
+    for (const QString& promoter : job.promoters)
         if (promoter == kTarvosel || promoter == kUmek || promoter == kGrisKamp || promoter == kPelva ||
             promoter == kNorQuil || promoter == kCorvan)
             return promoter;
@@ -97,9 +96,9 @@ QString decidingPromoter(const Choices& choices)
 }
 
 // The maximum depth is shown unless any chosen promoter is one that does not measure it.
-bool showsMaximumDepth(const Choices& choices)
+bool showsMaximumDepth(const ShapeJob& job)
 {
-    for (const QString& promoter : choices.Promoters)
+    for (const QString& promoter : job.promoters)
         if (promoter == kUmek || promoter == kTarvosel || promoter == kGrisKamp || promoter == kPelva)
             return false;
     return true;
@@ -173,7 +172,7 @@ void cell(Lines& out, const char* start, const QByteArray& field, const char* en
 
 } // namespace
 
-QByteArray headerTemplate(const Choices& choices, const ShapeLayout& table)
+QByteArray headerTemplate(const ShapeJob& job, const ShapeLayout& table)
 {
     Lines out;
     const int scriptLines = static_cast<int>(std::size(kScript));
@@ -188,7 +187,7 @@ QByteArray headerTemplate(const Choices& choices, const ShapeLayout& table)
     const int numericCount = table.NumericFieldCount;
     for (int k = 1; k <= numericCount - 1; ++k)
         unitHeading(out, table.NumericFields(k), table.NumericUnits(k));
-    if (showsMaximumDepth(choices))
+    if (showsMaximumDepth(job))
         unitHeading(out, table.NumericFields(numericCount), table.NumericUnits(numericCount));
     for (int k = 1; k <= table.StringFieldFirst; ++k)
         plainHeading(out, table.StringFields(k));
@@ -197,8 +196,8 @@ QByteArray headerTemplate(const Choices& choices, const ShapeLayout& table)
     for (int k = 1; k <= table.DateFieldCount; ++k)
         fixedUnitHeading(out, table.DateFields(k), "[dd-mm-aa]");
 
-    if (choices.ShapeKind == kindParameter()) {
-        const QString promoter = decidingPromoter(choices);
+    if (job.kind == ShapeKind::Parameter) {
+        const QString promoter = decidingPromoter(job);
         if (promoter == kTarvosel) {
             for (int k = table.StringFieldFirst + 3; k <= table.StringFieldCount - 1; ++k)
                 plainHeading(out, table.StringFields(k));
@@ -210,7 +209,7 @@ QByteArray headerTemplate(const Choices& choices, const ShapeLayout& table)
     return out.bytes();
 }
 
-QByteArray bodyTemplate(const Choices& choices, const ShapeLayout& table)
+QByteArray bodyTemplate(const ShapeJob& job, const ShapeLayout& table)
 {
     QList<QByteArray> fields;
     for (const DbaseField& field : table.Fields)
@@ -221,11 +220,11 @@ QByteArray bodyTemplate(const Choices& choices, const ShapeLayout& table)
     for (int k = 1; k <= numericCount - 2; ++k)
         cell(out, kNumberCellStart, fields[numericFieldPosition(k)], kNumberCell3End);
     cell(out, kNumberCellStart, fields[numericFieldPosition(numericCount - 1)], kNumberCell2End);
-    if (showsMaximumDepth(choices))
+    if (showsMaximumDepth(job))
         cell(out, kNumberCellStart, fields[numericFieldPosition(numericCount)], kNumberCell2End);
 
-    const bool parameterShape = choices.ShapeKind == kindParameter();
-    // A "Parâmetro" shape leaves its method, laboratory and promoter to the promoter's rule.
+    const bool parameterShape = job.kind == ShapeKind::Parameter;
+    // A parameter shape leaves its method, laboratory and promoter to the promoter's rule.
     const int plainTexts = parameterShape ? table.StringFieldCount - 3 : table.StringFieldCount;
     for (int k = 1; k <= plainTexts; ++k)
         cell(out, kTextCellStart, fields[textFieldPosition(table, k)], kTextCellEnd);
@@ -233,7 +232,7 @@ QByteArray bodyTemplate(const Choices& choices, const ShapeLayout& table)
         cell(out, kDateCellStart, fields[dateFieldPosition(table, k)], kDateCellEnd);
 
     if (parameterShape) {
-        const QString promoter = decidingPromoter(choices);
+        const QString promoter = decidingPromoter(job);
         if (promoter == kTarvosel)
             cell(out, kTextCellStart, fields[textFieldPosition(table, table.StringFieldCount - 1)], kTextCellEnd);
         else if (promoter == kUmek || promoter == kGrisKamp)
@@ -257,17 +256,17 @@ QByteArray queryPage(const QString& layer, const QByteArray& header, const QByte
     return page;
 }
 
-void WriteTemplates(int n, const Choices& choices, const ShapeLayout& table, StagedOutput& output)
+void WriteTemplates(const ShapeJob& job, const ShapeLayout& table, StagedOutput& output)
 {
-    const QString name = choices.ShapeNames(n);
+    const QString& name = job.name;
     // All are made before any is written, so a fault in the table leaves the files alone.
-    const QByteArray header = headerTemplate(choices, table);
-    const QByteArray body = bodyTemplate(choices, table);
+    const QByteArray header = headerTemplate(job, table);
+    const QByteArray body = bodyTemplate(job, table);
     const QByteArray page = queryPage(servedLayerName(name), header, body);
     for (const auto& [suffix, bytes] :
          {std::pair{QStringLiteral("_Header.html"), header}, std::pair{QStringLiteral("_body.html"), body},
           std::pair{QString::fromLatin1(kQueryPageSuffix), page}})
-        output.writeFile(output.stage(choices.TemplatesFolder, name, suffix), bytes);
+        output.writeFile(output.stage(job.templatesFolder, name, suffix), bytes);
 }
 
 } // namespace cartolin

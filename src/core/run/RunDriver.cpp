@@ -5,7 +5,6 @@
 #include "core/basics/ShapeKinds.h"
 #include "core/catalogue/ShapeRegistration.h"
 #include "core/gathering/Gathering.h"
-#include "core/gathering/ShapeNames.h"
 #include "core/output/AtomicFiles.h"
 #include "core/output/CompanionFiles.h"
 #include "core/output/CoordinateSystems.h"
@@ -14,7 +13,9 @@
 #include "core/output/InterruptedRuns.h"
 #include "core/output/ServingKit.h"
 #include "core/output/ShapefileWriter.h"
+#include "core/run/ShapeJobs.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/ShapeNames.h"
 
 #include <exception>
 
@@ -43,7 +44,7 @@ bool foldersWritable(const RunInputs& inputs, FrontEnd& ui)
 bool coordinateSystemsKnown(const RunInputs& inputs, FrontEnd& ui)
 {
     QString missingData;
-    for (const QString& kind : {coordinatesMilitary(), coordinatesNormal()}) {
+    for (const CoordinateKind kind : {CoordinateKind::Military, CoordinateKind::Normal}) {
         const QString chosen = inputs.coordinateSystems.value(kind);
         const QString code = chosen.isEmpty() ? defaultCoordinateSystem(kind) : chosen;
         try {
@@ -77,12 +78,12 @@ bool foldersLocked(FolderLocks& locks, const RunInputs& inputs, FrontEnd& ui)
 }
 
 // "'A.shp', 'B.shp', 'C.shp'": the names as the report and the registration question show them.
-QString shapeFileList(const Choices& choices)
+QString shapeFileList(const QList<ShapeJob>& jobs)
 {
-    QString others;
-    for (int i = 2; i <= choices.ShapeCount; ++i)
-        others += QStringLiteral(", '") + choices.ShapeNames(i) + QStringLiteral(".shp'");
-    return QStringLiteral("'") + choices.ShapeNames(1) + QStringLiteral(".shp'") + others;
+    QStringList names;
+    for (const ShapeJob& job : jobs)
+        names << QStringLiteral("'") + job.name + QStringLiteral(".shp'");
+    return names.join(QStringLiteral(", "));
 }
 
 // The parameters a shape shows, from its own layout: a campaign day has its own list.
@@ -94,11 +95,12 @@ QStringList shapeParameters(const ShapeLayout& layout)
     return ids;
 }
 
-// Shape i, from the database to its staged files.
-QStringList makeShape(int i, Choices& choices, FrontEnd& ui, MissingNumberCounts& nullCounts, StagedOutput& output)
+// The job's shape, from the database to its staged files.
+QStringList makeShape(const ShapeJob& job, Database& db, FrontEnd& ui, MissingNumberCounts& nullCounts,
+                      StagedOutput& output)
 {
-    ShapeGathering gathering(i, choices, ui, nullCounts);
-    CreateShapeFile(i, choices, gathering.layout(), ui, output,
+    ShapeGathering gathering(job, db, ui, nullCounts);
+    CreateShapeFile(job, gathering.layout(), ui, output,
                     [&](RecordSink& shapefile) { gathering.ReadShapeData(shapefile); });
     return shapeParameters(gathering.layout());
 }
@@ -128,26 +130,26 @@ void stopRun(Choices& choices, FrontEnd& ui, const QString& message, const QStri
 
 } // namespace
 
-void CreateShapeFile(int i, const Choices& choices, const ShapeLayout& layout, FrontEnd& ui, StagedOutput& output,
+void CreateShapeFile(const ShapeJob& job, const ShapeLayout& layout, FrontEnd& ui, StagedOutput& output,
                      const std::function<void(RecordSink&)>& readRecords)
 {
-    const QString name = i >= 1 && i <= choices.ShapeNames.count() ? choices.ShapeNames(i) : QString();
+    const QString& name = job.name;
     if (name.isEmpty())
-        throw Error(QStringLiteral("Shape %1 has no name; nothing was written.").arg(i));
-    checkWritableFolder(choices.ShapeFolder, QStringLiteral("shape folder"));
-    checkWritableFolder(choices.TemplatesFolder, QStringLiteral("templates folder"));
+        throw Error(QStringLiteral("Shape %1 has no name; nothing was written.").arg(job.number));
+    checkWritableFolder(job.shapeFolder, QStringLiteral("shape folder"));
+    checkWritableFolder(job.templatesFolder, QStringLiteral("templates folder"));
 
-    ShapefileWriter shapefile(name, choices.ShapeFolder, layout, ui, output);
+    ShapefileWriter shapefile(name, job.shapeFolder, layout, ui, output);
     readRecords(shapefile);
-    ui.setStatusText(1, QStringLiteral("(%1/%2) Creating shapefile...").arg(i).arg(choices.ShapeCount));
+    ui.setStatusText(1, QStringLiteral("(%1/%2) Creating shapefile...").arg(job.number).arg(job.count));
     shapefile.finish();
-    for (const CompanionFile& companion : shapeCompanions(name, choices, layout, shapefile.written())) {
+    for (const CompanionFile& companion : shapeCompanions(job, layout, shapefile.written())) {
         if (companion.bytes.isEmpty())
-            output.retire(choices.ShapeFolder, name, companion.extension);
+            output.retire(job.shapeFolder, name, companion.extension);
         else
-            output.writeFile(output.stage(choices.ShapeFolder, name, companion.extension), companion.bytes);
+            output.writeFile(output.stage(job.shapeFolder, name, companion.extension), companion.bytes);
     }
-    WriteTemplates(i, choices, layout, output);
+    WriteTemplates(job, layout, output);
 }
 
 bool checkOptions(const RunInputs& inputs, FrontEnd& ui)
@@ -170,7 +172,7 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
     try {
         if (!checkOptions(inputs, ui) || !foldersWritable(inputs, ui) || !coordinateSystemsKnown(inputs, ui))
             return RunOutcome::NotStarted;
-        if (choices.ShapeCount < 1 || choices.ShapeNames.count() < choices.ShapeCount) {
+        if (choices.ShapeNames.count() < 1) {
             ui.inform(QStringLiteral("There is no shape to make: pick the days or parameters first."),
                       applicationTitle());
             return RunOutcome::NotStarted;
@@ -194,25 +196,28 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
     // says so and a stop no longer names them.
     QStringList keptShapes;
     try {
-        choices.ShapeFolder = inputs.shapeFolder;
-        choices.TemplatesFolder = inputs.templatesFolder;
         ui.setStatusText(1, QStringLiteral("Opening database..."));
         // What a killed run left in these folders is put right first: no run holds them but this one.
         recoverInterruptedRuns(inputs.shapeFolder, inputs.templatesFolder);
 
         // Null numbers are counted over the whole run, so each depth warns once per run.
         MissingNumberCounts nullCounts;
+        QList<ShapeJob> jobs;
         QList<QStringList> parametersOfShape;
         // Each shape's files are staged and put in place as a whole set once they are all written,
         // before the next shape is gathered: a run that stops keeps the shapes it finished, and
         // leaves the earlier files of the shape it was making as they were.
         StagedOutput output;
-        for (int i = 1; i <= choices.ShapeCount; ++i) {
-            choices.CoordinateType = inputs.coordinateType ? inputs.coordinateType() : coordinatesMilitary();
-            choices.CoordinateSystemCode = inputs.coordinateSystems.value(choices.CoordinateType);
-            parametersOfShape << makeShape(i, choices, ui, nullCounts, output);
+        for (int i = 1; i <= choices.ShapeNames.count(); ++i) {
+            ShapeJob job = shapeJob(choices, i);
+            job.coordinates = inputs.coordinateType ? inputs.coordinateType() : CoordinateKind::Military;
+            job.coordinateSystemCode = inputs.coordinateSystems.value(job.coordinates);
+            job.shapeFolder = inputs.shapeFolder;
+            job.templatesFolder = inputs.templatesFolder;
+            parametersOfShape << makeShape(job, *choices.Connection, ui, nullCounts, output);
             output.commit();
-            keptShapes << choices.ShapeNames(i);
+            keptShapes << job.name;
+            jobs << job;
         }
         // The folder's page and serving files, over every map now there, put in place the same way.
         stageServingKit(inputs.shapeFolder, output);
@@ -222,7 +227,7 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
         output.checkPlaced();
         ui.setStatusText(1, QStringLiteral("Shape file(s) Created."));
 
-        const QString files = shapeFileList(choices);
+        const QString files = shapeFileList(jobs);
         ui.report(QStringLiteral(" Shape File(s) ") + files + QStringLiteral(" created with success"),
                   applicationTitle());
         if (const QString problem = catalogueWriteProblem(*choices.Connection); !problem.isEmpty()) {
@@ -231,7 +236,7 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
         } else if (ui.askYesNo(FrontEnd::Question::AddToCatalogue,
                                QStringLiteral("Add Shape File(s) ") + files + QStringLiteral(" to Vessamo Database?"),
                                QStringLiteral("Add to Database"))) {
-            RecordShapes(choices, parametersOfShape, ui);
+            RecordShapes(*choices.Connection, jobs, parametersOfShape, ui);
             ui.inform(QStringLiteral("OK"), applicationTitle());
         }
         closeConnection(choices);

@@ -226,7 +226,7 @@ void Wizard::next(Step step)
         case Step::Promoter:
             if (promoterForm()->next()) {
                 hide(Step::Promoter);
-                show(choices_.ShapeKind == kindCampaign() ? Step::Campaign : Step::Parameter);
+                show(choices_.ShapeKind == ShapeKind::Campaign ? Step::Campaign : Step::Parameter);
             }
             return;
         case Step::Campaign:
@@ -341,7 +341,7 @@ void Wizard::back(Step step)
             if (mainWindow()->isRunning())
                 return;
             unload(Step::Main);
-            show(choices_.ShapeKind == kindCampaign() ? Step::Day : Step::Parameter);
+            show(choices_.ShapeKind == ShapeKind::Campaign ? Step::Day : Step::Parameter);
             return;
         }
     });

@@ -44,8 +44,7 @@ class StagedOutputTest : public ::testing::Test {
     {
         TestShape table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
                                          {{{value, 1, 1}, {"p", "h", "m", "l", "o"}, QDate(2021, 1, 1), 100, 200}});
-        writeTestShape(1,
-                       choicesFor(kindParameter(), {QStringLiteral("CORVAN")}, name, shapes.path(), templates.path()),
+        writeTestShape(jobFor(ShapeKind::Parameter, {QStringLiteral("CORVAN")}, name, shapes.path(), templates.path()),
                        table, ui);
     }
 
@@ -170,8 +169,7 @@ TEST_F(StagedOutputTest, FinalNamesNeverHoldAMixedSetWhileReplacedOrPutBack)
         for (const QString& name : {QStringLiteral("A"), QStringLiteral("B")}) {
             TestShape table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
                                              {{{2, 1, 1}, {"p", "h", "m", "l", "o"}, QDate(2021, 1, 1), 100, 200}});
-            writeTestShape(1, choicesFor(kindParameter(), {}, name, shapes.path(), templates.path()), table, ui,
-                           output);
+            writeTestShape(jobFor(ShapeKind::Parameter, {}, name, shapes.path(), templates.path()), table, ui, output);
         }
         output.commit();
     };
