@@ -56,12 +56,6 @@ QString folderProblem(const QString& folder, const QString& what)
     return {};
 }
 
-void checkWritableFolder(const QString& folder, const QString& what)
-{
-    if (const QString problem = folderProblem(folder, what); !problem.isEmpty())
-        throw Error(problem);
-}
-
 QString StagedOutput::temporaryName(const QString& shapeName, const QString& suffix)
 {
     return markedName(shapeName, suffix, kWritingMark);

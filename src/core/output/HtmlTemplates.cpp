@@ -77,21 +77,38 @@ constexpr const char* kDateCellStart = "<script language=javascript> document.wr
                                        "face=arial size=1  >' + FormatData('[";
 constexpr const char* kDateCellEnd = "]') + '</td>'); </script>";
 
-const QString kTarvosel = QStringLiteral("TARVOSEL");
-const QString kUmek = QStringLiteral("UMEK");
-const QString kGrisKamp = QStringLiteral("GrisKamp");
-const QString kPelva = QStringLiteral("PELVA");
-const QString kNorQuil = QStringLiteral("NorQuil");
-const QString kCorvan = QStringLiteral("CORVAN");
+// The promoters whose templates have rules of their own: whether they measure the maximum depth, and
+// which text attribute a parameter shape adds after its date for them, counted back from the last
+// (1 the promoter, 2 the laboratory; 0 none).
+struct PromoterRule {
+    const char* name;
+    bool measuresMaximumDepth;
+    int extraTextFromLast;
+};
 
-// The promoter whose columns a parameter shape's heading and body both show: the first of the
-// chosen promoters that is one of the six with columns of their own; empty when none is.
-QString decidingPromoter(const ShapeJob& job)
+constexpr PromoterRule kPromoterRules[] = {
+    {"TARVOSEL", false, 2}, {"UMEK", false, 1},   {"GrisKamp", false, 1},
+    {"PELVA", false, 0},    {"NorQuil", true, 0}, {"CORVAN", true, 0},
+};
+
+const PromoterRule* ruleOf(const QString& promoter)
 {
+    for (const PromoterRule& rule : kPromoterRules)
+        if (promoter == QLatin1String(rule.name))
+            return &rule;
+    return nullptr;
+}
+
+// The text attributes (1-based) that a shape's heading and body both add after the date: for a
+// parameter shape, those of the first chosen promoter that has a rule; none otherwise.
+QList<int> promoterTexts(const ShapeJob& job, const ShapeLayout& table)
+{
+    if (job.kind != ShapeKind::Parameter)
+        return {};
     for (const QString& promoter : job.promoters)
-        if (promoter == kTarvosel || promoter == kUmek || promoter == kGrisKamp || promoter == kPelva ||
-            promoter == kNorQuil || promoter == kCorvan)
-            return promoter;
+        if (const PromoterRule* rule = ruleOf(promoter))
+            return rule->extraTextFromLast == 0 ? QList<int>{}
+                                                : QList<int>{table.StringFieldCount + 1 - rule->extraTextFromLast};
     return {};
 }
 
@@ -99,7 +116,7 @@ QString decidingPromoter(const ShapeJob& job)
 bool showsMaximumDepth(const ShapeJob& job)
 {
     for (const QString& promoter : job.promoters)
-        if (promoter == kUmek || promoter == kTarvosel || promoter == kGrisKamp || promoter == kPelva)
+        if (const PromoterRule* rule = ruleOf(promoter); rule && !rule->measuresMaximumDepth)
             return false;
     return true;
 }
@@ -196,15 +213,8 @@ QByteArray headerTemplate(const ShapeJob& job, const ShapeLayout& table)
     for (int k = 1; k <= table.DateFieldCount; ++k)
         fixedUnitHeading(out, table.DateFields(k), "[dd-mm-aa]");
 
-    if (job.kind == ShapeKind::Parameter) {
-        const QString promoter = decidingPromoter(job);
-        if (promoter == kTarvosel) {
-            for (int k = table.StringFieldFirst + 3; k <= table.StringFieldCount - 1; ++k)
-                plainHeading(out, table.StringFields(k));
-        } else if (promoter == kUmek || promoter == kGrisKamp) {
-            plainHeading(out, table.StringFields(table.StringFieldCount));
-        }
-    }
+    for (const int k : promoterTexts(job, table))
+        plainHeading(out, table.StringFields(k));
     out.line("</th></tr>");
     return out.bytes();
 }
@@ -231,13 +241,8 @@ QByteArray bodyTemplate(const ShapeJob& job, const ShapeLayout& table)
     for (int k = 1; k <= table.DateFieldCount; ++k)
         cell(out, kDateCellStart, fields[dateFieldPosition(table, k)], kDateCellEnd);
 
-    if (parameterShape) {
-        const QString promoter = decidingPromoter(job);
-        if (promoter == kTarvosel)
-            cell(out, kTextCellStart, fields[textFieldPosition(table, table.StringFieldCount - 1)], kTextCellEnd);
-        else if (promoter == kUmek || promoter == kGrisKamp)
-            cell(out, kTextCellStart, fields[textFieldPosition(table, table.StringFieldCount)], kTextCellEnd);
-    }
+    for (const int k : promoterTexts(job, table))
+        cell(out, kTextCellStart, fields[textFieldPosition(table, k)], kTextCellEnd);
     out.line("</tr>");
     return out.bytes();
 }

@@ -17,26 +17,26 @@
 #include "core/wizard/Choices.h"
 #include "core/wizard/ShapeNames.h"
 
+#include <algorithm>
 #include <exception>
 
 namespace cartolin {
 
 namespace {
 
-// Both folders are tested, so the user learns of both problems at once.
-bool foldersWritable(const RunInputs& inputs, FrontEnd& ui)
+// The two folders of a run, as every message names them.
+struct RunFolder {
+    QString path;
+    QString name;         // "folder for shape files"
+    QString whenNotGiven; // the message when the box is empty
+};
+
+QList<RunFolder> runFolders(const RunInputs& inputs)
 {
-    bool ready = true;
-    for (const auto& [folder, what] :
-         {std::pair{inputs.shapeFolder, QStringLiteral("folder for shape files")},
-          std::pair{inputs.templatesFolder, QStringLiteral("folder for template files")}}) {
-        const QString problem = folderProblem(folder, what);
-        if (!problem.isEmpty()) {
-            ui.inform(problem, applicationTitle());
-            ready = false;
-        }
-    }
-    return ready;
+    return {{inputs.shapeFolder, QStringLiteral("folder for shape files"),
+             QStringLiteral("Please select a folder for shape file")},
+            {inputs.templatesFolder, QStringLiteral("folder for template files"),
+             QStringLiteral("Please select a folder for template files")}};
 }
 
 // Every chosen coordinate system is known to PROJ; otherwise the user reads PROJ's reason. Without
@@ -67,9 +67,10 @@ bool coordinateSystemsKnown(const RunInputs& inputs, FrontEnd& ui)
 bool foldersLocked(FolderLocks& locks, const RunInputs& inputs, FrontEnd& ui)
 {
     try {
-        locks.lock({{inputs.shapeFolder, QStringLiteral("folder for shape files")},
-                    {inputs.templatesFolder, QStringLiteral("folder for template files")}},
-                   inputs.waitForFolders, [&ui](const QString& message) { ui.showWarning(message); });
+        QList<FolderLocks::Folder> folders;
+        for (const RunFolder& folder : runFolders(inputs))
+            folders.append({folder.path, folder.name});
+        locks.lock(folders, inputs.waitForFolders, [&ui](const QString& message) { ui.showWarning(message); });
         return true;
     } catch (const Error& error) {
         ui.inform(error.message(), applicationTitle());
@@ -136,8 +137,6 @@ void CreateShapeFile(const ShapeJob& job, const ShapeLayout& layout, FrontEnd& u
     const QString& name = job.name;
     if (name.isEmpty())
         throw Error(QStringLiteral("Shape %1 has no name; nothing was written.").arg(job.number));
-    checkWritableFolder(job.shapeFolder, QStringLiteral("shape folder"));
-    checkWritableFolder(job.templatesFolder, QStringLiteral("templates folder"));
 
     ShapefileWriter shapefile(name, job.shapeFolder, layout, ui, output);
     readRecords(shapefile);
@@ -154,23 +153,28 @@ void CreateShapeFile(const ShapeJob& job, const ShapeLayout& layout, FrontEnd& u
 
 bool checkOptions(const RunInputs& inputs, FrontEnd& ui)
 {
-    bool checkFailed = false;
-    if (inputs.shapeFolder.isEmpty()) {
-        ui.inform(QStringLiteral("Please select a folder for shape file"), applicationTitle());
-        checkFailed = true;
+    // Both folders are tested, so the user learns of both problems at once; an empty box is said
+    // alone, as what the other names may change with it.
+    const QList<RunFolder> folders = runFolders(inputs);
+    const bool given =
+        std::none_of(folders.begin(), folders.end(), [](const RunFolder& folder) { return folder.path.isEmpty(); });
+    bool ready = true;
+    for (const RunFolder& folder : folders) {
+        const QString problem = !given ? (folder.path.isEmpty() ? folder.whenNotGiven : QString())
+                                       : folderProblem(folder.path, folder.name);
+        if (!problem.isEmpty()) {
+            ui.inform(problem, applicationTitle());
+            ready = false;
+        }
     }
-    if (inputs.templatesFolder.isEmpty()) {
-        ui.inform(QStringLiteral("Please select a folder for template files"), applicationTitle());
-        checkFailed = true;
-    }
-    return !checkFailed;
+    return ready;
 }
 
 RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
 {
     FolderLocks folderLocks;
     try {
-        if (!checkOptions(inputs, ui) || !foldersWritable(inputs, ui) || !coordinateSystemsKnown(inputs, ui))
+        if (!checkOptions(inputs, ui) || !coordinateSystemsKnown(inputs, ui))
             return RunOutcome::NotStarted;
         if (choices.ShapeNames.count() < 1) {
             ui.inform(QStringLiteral("There is no shape to make: pick the days or parameters first."),

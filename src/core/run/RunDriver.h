@@ -34,13 +34,14 @@ enum class RunOutcome {
     Stopped,    // the run ended with a message (no records, no coordinates, a failure); finished shapes stay
 };
 
-// The files of the job's shape from its layout, staged in output: the shapefile, written as
-// readRecords hands it the records, then its companion files and the two templates. Throws Error
-// when a file cannot be written.
+// The files of the job's shape from its layout, staged in output (its folders checked by the run): the shapefile,
+// written as readRecords hands it the records, then its companion files and the two templates. Throws Error when a file
+// cannot be written.
 void CreateShapeFile(const ShapeJob& job, const ShapeLayout& layout, FrontEnd& ui, StagedOutput& output,
                      const std::function<void(RecordSink&)>& readRecords);
 
-// Checks the two folder texts, showing a message for each that is empty. True when both are filled.
+// The run's one check of its two folders, before anything is read or written: each must be given,
+// exist, be a folder and take files. Shows a message for each that does not. True when both do.
 bool checkOptions(const RunInputs& inputs, FrontEnd& ui);
 
 // The "Create Shape File" command: gathers and writes every shape, reports, offers registration,

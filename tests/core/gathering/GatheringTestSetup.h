@@ -90,7 +90,7 @@ class GatheringRun : public ::testing::Test {
     }
 
     void campaign(const QString& system, const QString& promoter, const QString& type, const QList<QDate>& days,
-                  CoordinateKind coordinates = CoordinateKind::Military)
+                  CoordinateKind kind = CoordinateKind::Military)
     {
         openDatabase();
         choices.ShapeKind = ShapeKind::Campaign;
@@ -98,11 +98,11 @@ class GatheringRun : public ::testing::Test {
         choices.Promoters = {promoter};
         choices.CampaignTypeName = type;
         choices.Days.assign(days);
-        this->coordinates = coordinates;
+        coordinates = kind;
     }
 
     void parameters(const QString& system, const QStringList& promoters, const QStringList& ids,
-                    const QStringList& names, CoordinateKind coordinates = CoordinateKind::Military)
+                    const QStringList& names, CoordinateKind kind = CoordinateKind::Military)
     {
         openDatabase();
         choices.ShapeKind = ShapeKind::Parameter;
@@ -110,7 +110,7 @@ class GatheringRun : public ::testing::Test {
         choices.Promoters.assign(promoters);
         choices.ParameterIDs.assign(ids);
         choices.ParameterNames.assign(names);
-        this->coordinates = coordinates;
+        coordinates = kind;
     }
 
     // The text cells of one record, attribute 1 first.

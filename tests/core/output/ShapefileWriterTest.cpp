@@ -380,7 +380,9 @@ TEST_F(ShapefileWriterTest, NumbersUseAPointWhateverTheLocaleAndTheLocaleIsResto
     EXPECT_EQ(rawField(dbf.get(), 0, 0), padLeft("7.2500", 14));
 }
 
-TEST_F(ShapefileWriterTest, AMissingOrUnusableFolderIsReportedBeforeAnythingIsWritten)
+// The run checks its folders before it starts (RunDriverTest); one that is gone or replaced by a
+// file by the time the writers reach it stops the shape, names it and leaves nothing behind.
+TEST_F(ShapefileWriterTest, AFolderThatCannotTakeTheFilesStopsTheShapeAndLeavesNothing)
 {
     QFile plainFile(QDir(shapes.path()).filePath(QStringLiteral("not-a-folder")));
     ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
@@ -396,7 +398,6 @@ TEST_F(ShapefileWriterTest, AMissingOrUnusableFolderIsReportedBeforeAnythingIsWr
         {missing, templates.path(), missing},
         {templates.path(), missing, missing},
         {plainFile.fileName(), templates.path(), plainFile.fileName()},
-        {QString(), templates.path(), QStringLiteral("shape folder")},
     };
     for (const Case& c : cases) {
         TestShape table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
@@ -411,7 +412,6 @@ TEST_F(ShapefileWriterTest, AMissingOrUnusableFolderIsReportedBeforeAnythingIsWr
         }
         EXPECT_EQ(filesIn(shapes.path()), QStringList{"not-a-folder"});
         EXPECT_TRUE(filesIn(templates.path()).isEmpty());
-        EXPECT_TRUE(ui.progress.isEmpty());
     }
 }
 

@@ -299,9 +299,6 @@ TEST(FolderProblem, EachProblemIsNamedAndAWritableFolderKeepsNoProbe)
               QStringLiteral("The shape folder '%1' does not exist.").arg(nativePath(missing)));
     EXPECT_EQ(folderProblem(file, QStringLiteral("shape folder")),
               QStringLiteral("The shape folder '%1' is not a folder.").arg(nativePath(file)));
-    EXPECT_TRUE(errorOf([&] {
-                    checkWritableFolder(file, QStringLiteral("templates folder"));
-                }).contains(QStringLiteral("is not a folder")));
 
     EXPECT_EQ(folderProblem(dir.path(), QStringLiteral("shape folder")), QString());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("plain")});
