@@ -9,6 +9,7 @@
 #include "core/gathering/ReferenceRows.h"
 #include "core/gathering/ShapeWalk.h"
 
+#include <algorithm>
 #include <cmath>
 
 // A shape is read with a fixed handful of statements, whatever its number of records: the walk
@@ -21,20 +22,6 @@
 namespace cartolin {
 
 using namespace Qt::StringLiterals;
-
-QString FormatSqlDate(const QDate& day)
-{
-    return day.toString(u"MM-dd-yyyy");
-}
-
-double MaxOfArray(double start, const QList<double>& values)
-{
-    double result = start;
-    for (const double value : values)
-        if (value > result)
-            result = value;
-    return result;
-}
 
 // ---- the shape's frame ----
 
@@ -82,7 +69,7 @@ RecordCounter::RecordCounter(const ShapeJob& job, int records, FrontEnd& ui)
       records_(records), ui_(ui)
 {
     ui.setProgressMax(FrontEnd::Bar::Gathering,
-                      static_cast<float>(MaxOfArray(1, {std::floor(0.1 * static_cast<double>(records))})));
+                      static_cast<float>(std::max(1.0, std::floor(0.1 * static_cast<double>(records)))));
     ui.setProgressMin(FrontEnd::Bar::Gathering, 0);
 }
 

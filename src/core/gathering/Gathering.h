@@ -16,12 +16,6 @@ class FrontEnd;
 class ReadSnapshot;
 class RecordSink;
 
-// A day as "MM-dd-yyyy", the form a day takes in the statements' texts and messages.
-QString FormatSqlDate(const QDate& day);
-
-// The largest of start and the values, walking the values from the first.
-double MaxOfArray(double start, const QList<double>& values);
-
 class ShapeWalk;
 
 // The reading of a job's shape from db. Made in two steps, so that the writers can be

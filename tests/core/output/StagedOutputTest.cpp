@@ -6,7 +6,7 @@
 #include "TestHelpers.h"
 
 #include "core/basics/Error.h"
-#include "core/database/FileSystem.h"
+#include "core/basics/FileSystem.h"
 #include "core/output/AtomicFiles.h"
 #include "core/output/ShapefileWriter.h"
 

@@ -5,8 +5,8 @@
 #include "ShapeSets.h"
 #include "TestDatabases.h"
 
+#include "core/basics/FileSystem.h"
 #include "core/basics/ShapeKinds.h"
-#include "core/database/FileSystem.h"
 #include "core/output/FolderLock.h"
 #include "core/run/RunDriver.h"
 #include "core/wizard/Choices.h"

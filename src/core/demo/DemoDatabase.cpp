@@ -1,4 +1,4 @@
-#include "core/database/SampleDatabase.h"
+#include "core/demo/DemoDatabase.h"
 
 #include "core/basics/Error.h"
 #include "core/basics/ShapeKinds.h"
@@ -556,11 +556,11 @@ class SampleWriter {
 
 } // namespace
 
-void makeSampleDatabase(const QString& path, int scale, const std::function<void(int, int)>& progress)
+void makeDemoDatabase(const QString& path, int scale, const std::function<void(int, int)>& progress)
 {
-    if (scale < 1 || scale > kMaxSampleScale)
+    if (scale < 1 || scale > kMaxDemoScale)
         throw Error(QStringLiteral("The sample scale must be a whole number from 1 to %1, not %2.")
-                        .arg(kMaxSampleScale)
+                        .arg(kMaxDemoScale)
                         .arg(scale));
     buildSqliteDatabase(path, [&](Database& db) { SampleWriter(db, scale, progress).write(); });
 }
