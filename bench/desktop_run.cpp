@@ -42,11 +42,10 @@ bool fillChoices(cartolin::Choices& choices, const QCommandLineParser& options)
     choices.DataSourceFile = options.value(QStringLiteral("database"));
     choices.Connection = std::make_unique<Database>();
     choices.Connection->open(choices.DataSourceFile);
-    choices.ShapeKind = kindParameter();
+    choices.ShapeKind = ShapeKind::Parameter;
     choices.SystemName = options.value(QStringLiteral("system"));
     const QStringList promoters = options.values(QStringLiteral("promoter"));
     choices.Promoters.assign(promoters);
-    choices.PromoterCount = static_cast<int>(promoters.size());
 
     const QList<ParameterEntry> listed = listParameters(*choices.Connection, promoters);
     QStringList ids;
@@ -63,8 +62,7 @@ bool fillChoices(cartolin::Choices& choices, const QCommandLineParser& options)
     }
     choices.ParameterIDs.assign(ids);
     choices.ParameterNames.assign(names);
-    choices.ShapeCount = static_cast<int>(ids.size());
-    choices.ShapeNames = OneBasedList<QString>(choices.ShapeCount);
+    choices.ShapeNames = OneBasedList<QString>(ids.size());
     return true;
 }
 

@@ -3,7 +3,7 @@
 #include "cli/OptionParsing.h"
 
 #include "core/database/Database.h"
-#include "core/database/SampleDatabase.h"
+#include "core/demo/DemoDatabase.h"
 
 #include <cstdio>
 
@@ -32,7 +32,7 @@ bool readScale(const QString& text, int& scale)
 {
     bool ok = false;
     scale = text.toInt(&ok);
-    return ok && scale >= 1 && scale <= cartolin::kMaxSampleScale;
+    return ok && scale >= 1 && scale <= cartolin::kMaxDemoScale;
 }
 
 qint64 countRows(cartolin::Database& db, const QString& table)
@@ -66,10 +66,10 @@ int makeSample(const QStringList& args)
         options.usage(QStringLiteral("the PATH may not be empty"));
     if (options.isSet(QStringLiteral("scale")) && !readScale(options.value(QStringLiteral("scale")), scale))
         options.usage(QStringLiteral("--scale takes a whole number from 1 to %1, not '%2'")
-                          .arg(kMaxSampleScale)
+                          .arg(kMaxDemoScale)
                           .arg(options.value(QStringLiteral("scale"))));
 
-    makeSampleDatabase(path, scale);
+    makeDemoDatabase(path, scale);
     Database db;
     db.open(path);
     const qint64 samples = countRows(db, QStringLiteral("Amostras"));

@@ -7,9 +7,9 @@
 #include "core/basics/Error.h"
 #include "core/basics/ShapeKinds.h"
 #include "core/catalogue/ShapeRegistration.h"
-#include "core/gathering/ShapeNames.h"
 #include "core/run/RunDriver.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/ShapeNames.h"
 #include "core/wizard/StepChecks.h"
 
 #include <QFileInfo>
@@ -148,7 +148,8 @@ RunRequest parseRequest(const QStringList& args)
                       QStringLiteral("military")) == QLatin1String("normal");
     // Checked against PROJ's database by the run, before anything is read.
     if (options.isSet(QStringLiteral("crs")))
-        request.inputs.coordinateSystems.insert(request.normalCoordinates ? coordinatesNormal() : coordinatesMilitary(),
+        request.inputs.coordinateSystems.insert(request.normalCoordinates ? CoordinateKind::Normal
+                                                                          : CoordinateKind::Military,
                                                 options.required(QStringLiteral("crs")));
     request.terminal.registerShapes = answerOf(
         options.oneOf(QStringLiteral("register"), {QStringLiteral("no"), QStringLiteral("yes")}, QStringLiteral("no")));
@@ -165,7 +166,7 @@ RunRequest parseRequest(const QStringList& args)
 void fillChoices(const RunRequest& request, Choices& choices)
 {
     Database& db = *choices.Connection;
-    choices.ShapeKind = request.campaign ? kindCampaign() : kindParameter();
+    choices.ShapeKind = request.campaign ? ShapeKind::Campaign : ShapeKind::Parameter;
     refuseUnlessAccepted(checkSystem(request.system), choices);
     choices.SystemName = request.system;
     // Added one by one, as ">>>>" adds them.
@@ -173,7 +174,6 @@ void fillChoices(const RunRequest& request, Choices& choices)
         refuseUnlessAccepted(checkPromoterJoins(choices.ShapeKind, i), choices);
     refuseUnlessAccepted(checkPromoters(db, request.system, request.promoters), choices);
     choices.Promoters.assign(request.promoters);
-    choices.PromoterCount = int(request.promoters.size());
 
     if (request.campaign) {
         const Checked<QString> campaignType = checkCampaignType(db, request.campaignType);
@@ -182,7 +182,6 @@ void fillChoices(const RunRequest& request, Choices& choices)
         choices.CampaignTypeAbbrev = campaignType.value;
         refuseUnlessAccepted(checkDays(db, request.campaignType, choices.Promoters(1), request.days), choices);
         choices.Days.assign(request.days);
-        choices.ShapeCount = int(request.days.size());
     } else {
         const Checked<QList<ChosenParameter>> parameters = checkParameterIds(db, request.promoters, request.parameters);
         refuseUnlessAccepted(parameters.check, choices);
@@ -192,9 +191,7 @@ void fillChoices(const RunRequest& request, Choices& choices)
             names << parameter.name;
         choices.ParameterIDs.assign(request.parameters);
         choices.ParameterNames.assign(names);
-        choices.ShapeCount = int(request.parameters.size());
     }
-    choices.ShapeNames = OneBasedList<QString>(choices.ShapeCount);
     fillShapeNames(choices);
 }
 
@@ -234,7 +231,7 @@ int run(const QStringList& args)
     fillChoices(request, choices);
 
     const bool normal = request.normalCoordinates;
-    request.inputs.coordinateType = [normal] { return normal ? coordinatesNormal() : coordinatesMilitary(); };
+    request.inputs.coordinateType = [normal] { return normal ? CoordinateKind::Normal : CoordinateKind::Military; };
     const RunOutcome outcome = runShapes(choices, request.inputs, ui);
     if (outcome != RunOutcome::Completed)
         return 1;

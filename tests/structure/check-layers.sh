@@ -5,7 +5,7 @@
 # One grep reads every include; the rest is done in the shell.
 set -u
 src=${1:?usage: check-layers.sh SRC_DIR}
-declare -A rank=([basics]=0 [strings]=1 [database]=2 [wizard]=3 [gathering]=4 [output]=5 [catalogue]=5
+declare -A rank=([basics]=0 [strings]=1 [database]=2 [demo]=3 [wizard]=3 [job]=3 [gathering]=4 [output]=5 [catalogue]=5
                  [install]=5 [publish]=5 [run]=6)
 status=0
 for dir in "$src"/core/*/; do

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "core/database/FileSystem.h"
+#include "core/basics/FileSystem.h"
 
 #include <QString>
 #include <QStringList>

@@ -4,7 +4,7 @@
 #include "core/basics/FrontEnd.h"
 #include "core/basics/ShapeKinds.h"
 #include "core/database/Database.h"
-#include "core/wizard/Choices.h"
+#include "core/job/ShapeJob.h"
 
 #include <QDateTime>
 #include <QSqlError>
@@ -217,7 +217,6 @@ QString registrationFailure(const QStringList& recorded, const QStringList& notR
 
 // One shape of a registration and what the user said about it.
 struct Entry {
-    int n;
     QString name;
     QStringList parameterIDs;
     QDate day;
@@ -258,46 +257,47 @@ bool askReplace(FrontEnd& ui, const QString& shapeName)
 // Records the given shapes in order, each in its own transaction: a shape is recorded whole or not
 // at all, and one the database refuses keeps those recorded before it. recorded gets the name of
 // each shape as its transaction commits.
-void recordEachInItsTransaction(QList<Entry>& entries, Choices& choices, FrontEnd& ui, QStringList& recorded)
+void recordEachInItsTransaction(QList<Entry>& entries, Database& db, const ShapeJob& job, FrontEnd& ui,
+                                QStringList& recorded)
 {
     if (entries.isEmpty())
         return;
-    if (!choices.Connection || !choices.Connection->isOpen())
+    if (!db.isOpen())
         throw Error(QStringLiteral("The database is not open: the shapes cannot be recorded."));
-    Database& db = *choices.Connection;
     if (db.isReadOnly())
         throw Error(readOnlyCatalogueMessage(db));
 
     const QString name = entries.first().name;
-    const bool campaign = choices.ShapeKind == kindCampaign();
+    const bool campaign = job.kind == ShapeKind::Campaign;
+    const QString shapeType = catalogueName(job.kind);
 
     // Every look-up comes first, so a missing reference row stops before anything is written.
     const QVariant systemId =
         firstRowValue(db,
                       {QStringLiteral("SELECT Sistema_ID FROM Sistemas WHERE Sistema_Nome = ?"),
-                       {choices.SystemName},
-                       QStringLiteral("looking up the system '%1'").arg(choices.SystemName)},
+                       {job.systemName},
+                       QStringLiteral("looking up the system '%1'").arg(job.systemName)},
                       QStringLiteral("Sistema_ID"),
                       QStringLiteral("Shape '%1' cannot be recorded: the system '%2' has no row in Sistemas.")
-                          .arg(name, choices.SystemName));
+                          .arg(name, job.systemName));
     const QVariant shapeTypeId =
         firstRowValue(db,
                       {QStringLiteral("SELECT * FROM TiposShape WHERE (TipoShape = ?)"),
-                       {choices.ShapeKind},
-                       QStringLiteral("looking up the shape type '%1'").arg(choices.ShapeKind)},
+                       {shapeType},
+                       QStringLiteral("looking up the shape type '%1'").arg(shapeType)},
                       QStringLiteral("TipoShape_ID"),
                       QStringLiteral("Shape '%1' cannot be recorded: the shape type '%2' has no row in TiposShape.")
-                          .arg(name, choices.ShapeKind));
+                          .arg(name, shapeType));
     QVariant campaignTypeId;
     if (campaign)
         campaignTypeId = firstRowValue(
             db,
             {QStringLiteral("SELECT * FROM TiposCampanha WHERE (Nome = ?)"),
-             {choices.CampaignTypeName},
-             QStringLiteral("looking up the campaign type '%1'").arg(choices.CampaignTypeName)},
+             {job.campaignTypeName},
+             QStringLiteral("looking up the campaign type '%1'").arg(job.campaignTypeName)},
             QStringLiteral("TipoCampanha_ID"),
             QStringLiteral("Shape '%1' cannot be recorded: the campaign type '%2' has no row in TiposCampanha.")
-                .arg(name, choices.CampaignTypeName));
+                .arg(name, job.campaignTypeName));
 
     // The questions are asked outside the transactions, so no lock is held while the user decides.
     for (Entry& entry : entries) {
@@ -332,31 +332,25 @@ void recordEachInItsTransaction(QList<Entry>& entries, Choices& choices, FrontEn
     }
 }
 
-Entry entryOf(int n, const Choices& choices, const QStringList& parameterIDs)
+Entry entryOf(const ShapeJob& job, const QStringList& parameterIDs)
 {
-    Entry entry{n, choices.ShapeNames(n), parameterIDs, {}};
-    if (choices.ShapeKind == kindCampaign())
-        entry.day = choices.Days(n);
+    Entry entry{job.name, parameterIDs, {}};
+    if (job.kind == ShapeKind::Campaign)
+        entry.day = job.day;
     return entry;
 }
 
 } // namespace
 
-void RecordShape(int n, Choices& choices, const QStringList& parameterIDs, FrontEnd& ui)
-{
-    QList<Entry> entries{entryOf(n, choices, parameterIDs)};
-    QStringList recorded;
-    recordEachInItsTransaction(entries, choices, ui, recorded);
-}
-
-void RecordShapes(Choices& choices, const QList<QStringList>& parametersOfShape, FrontEnd& ui)
+void RecordShapes(Database& db, const QList<ShapeJob>& jobs, const QList<QStringList>& parametersOfShape, FrontEnd& ui)
 {
     QList<Entry> entries;
-    for (int n = 1; n <= choices.ShapeCount && n <= parametersOfShape.size(); ++n)
-        entries << entryOf(n, choices, parametersOfShape.at(n - 1));
+    for (qsizetype i = 0; i < jobs.size() && i < parametersOfShape.size(); ++i)
+        entries << entryOf(jobs.at(i), parametersOfShape.at(i));
     QStringList recorded;
     try {
-        recordEachInItsTransaction(entries, choices, ui, recorded);
+        if (!jobs.isEmpty())
+            recordEachInItsTransaction(entries, db, jobs.first(), ui, recorded);
     } catch (const Error& error) {
         // A shape the user chose to keep as it was is neither.
         QStringList notRecorded;

@@ -99,13 +99,6 @@ std::optional<int> minuteOfDay(const QVariant& value)
     return time.hour() * 60 + time.minute();
 }
 
-std::optional<QString> shortTime(const QVariant& value)
-{
-    if (const auto minute = minuteOfDay(value))
-        return minuteText(*minute);
-    return std::nullopt;
-}
-
 QDate dayOf(const QVariant& value)
 {
     if (value.isNull())

@@ -7,14 +7,11 @@
 
 namespace cartolin::sample {
 
-// A sampling time as the attribute table shows it, "HH:mm" on a 24-hour clock (seconds dropped).
-// Reads a time held as 'HH:MM[:SS]' text, as a QTime, or as a date-time (Access keeps a bare
-// time on 1899-12-30), also in text form. nullopt when the value is not a time of day; the
-// caller tests for Null first.
-std::optional<QString> shortTime(const QVariant& value);
-
-// The same as a minute of the day (0 to 1439), and the shared "HH:mm" text of such a minute.
+// A sampling time as a minute of the day (0 to 1439), seconds dropped. Reads a time held as
+// 'HH:MM[:SS]' text, as a QTime, or as a date-time (Access keeps a bare time on 1899-12-30), also
+// in text form. nullopt when the value is not a time of day; the caller tests for Null first.
 std::optional<int> minuteOfDay(const QVariant& value);
+// The "HH:mm" text of a minute of the day, on a 24-hour clock, as the attribute table shows it.
 // The same for a time held as text.
 std::optional<int> minuteOfTimeText(QStringView text);
 const QString& minuteText(int minuteOfDay);

@@ -1,7 +1,7 @@
 #include "core/database/SchemaSetup.h"
 
 #include "core/basics/Error.h"
-#include "core/database/FileSystem.h"
+#include "core/basics/FileSystem.h"
 #include "core/database/SqlScript.h"
 
 #include <QAtomicInt>

@@ -6,13 +6,12 @@
 #include "core/gathering/ReferenceRows.h"
 #include "core/gathering/ShapeLayout.h"
 #include "core/gathering/ShapeWalk.h"
-#include "core/wizard/Choices.h"
 #include "core/wizard/WizardQueries.h"
 
 #include <QHash>
 #include <vector>
 
-// A "Campanha" shape: one record per sample of the chosen day, campaign type and promoter, with a
+// A campaign shape: one record per sample of the chosen day, campaign type and promoter, with a
 // numeric attribute per parameter the day's analyses name, in the order they first come. The day's
 // analyses are read before the walk to lay out those attributes; they are kept for the walk, as a
 // day's sampling is small beside a parameter's whole history.
@@ -40,22 +39,21 @@ struct ParameterRow {
 
 class CampaignWalk : public ShapeWalk {
   public:
-    CampaignWalk(int n, Choices& choices, Database& db, FrontEnd& ui, bool military)
-        : n_(n), choices_(choices), db_(db), ui_(ui), military_(military)
+    CampaignWalk(const ShapeJob& job, Database& db, FrontEnd& ui)
+        : job_(job), db_(db), ui_(ui), military_(militaryCoordinates(job))
     {
     }
 
     ShapeAttributes attributes() override
     {
-        const QVariant typeId =
-            readId(db_, u"Select * from TiposCampanha WHERE (Nome = ?)"_s, choices_.CampaignTypeName,
-                   column::TipoCampanha_ID, u"campaign type"_s, table::TiposCampanha);
+        const QVariant typeId = readId(db_, u"Select * from TiposCampanha WHERE (Nome = ?)"_s, job_.campaignTypeName,
+                                       column::TipoCampanha_ID, u"campaign type"_s, table::TiposCampanha);
         const QVariant promoterId =
-            readId(db_, u"Select * from Promotores WHERE (Nome = ?)"_s, chosenPromoters(choices_)[0],
-                   column::Promotor_ID, u"promoter"_s, table::Promotores);
-        const QDate chosenDay = choices_.Days.count() >= n_ && n_ >= 1 ? choices_.Days(n_) : QDate();
+            readId(db_, u"Select * from Promotores WHERE (Nome = ?)"_s, chosenPromoters(job_)[0], column::Promotor_ID,
+                   u"promoter"_s, table::Promotores);
+        const QDate chosenDay = job_.day;
         if (!chosenDay.isValid())
-            throw Error(u"There is no day for shape %1."_s.arg(n_));
+            throw Error(u"There is no day for shape %1."_s.arg(job_.number));
         dayValues_ = {chosenDay, typeId, promoterId};
 
         ShapeAttributes attributes;
@@ -80,7 +78,7 @@ class CampaignWalk : public ShapeWalk {
                       u"Select * from Pontos WHERE Ponto_ID IN (Select Ponto_ID from Amostras WHERE "_s + kDaySamples +
                           u")"_s,
                       dayValues_, military_);
-        RecordCounter counter(n_, choices_, records_, ui_, true);
+        RecordCounter counter(job_, records_, ui_);
         RowWalk samples(db_, u"Select * from Amostras WHERE "_s + kDaySamples + u" ORDER BY Data"_s, dayValues_,
                         u"reading the samples of the day"_s);
         const SampleReader reader(samples);
@@ -195,8 +193,7 @@ class CampaignWalk : public ShapeWalk {
         parameterIds_ = attributes.ids;
     }
 
-    int n_;
-    Choices& choices_;
+    const ShapeJob& job_;
     Database& db_;
     FrontEnd& ui_;
     bool military_;
@@ -209,9 +206,9 @@ class CampaignWalk : public ShapeWalk {
 
 } // namespace
 
-std::unique_ptr<ShapeWalk> campaignWalk(int n, Choices& choices, Database& db, FrontEnd& ui, bool military)
+std::unique_ptr<ShapeWalk> campaignWalk(const ShapeJob& job, Database& db, FrontEnd& ui)
 {
-    return std::make_unique<CampaignWalk>(n, choices, db, ui, military);
+    return std::make_unique<CampaignWalk>(job, db, ui);
 }
 
 } // namespace cartolin

@@ -8,8 +8,8 @@
 #include "core/database/Schema.h"
 #include "core/gathering/ReferenceRows.h"
 #include "core/gathering/ShapeWalk.h"
-#include "core/wizard/Choices.h"
 
+#include <algorithm>
 #include <cmath>
 
 // A shape is read with a fixed handful of statements, whatever its number of records: the walk
@@ -22,20 +22,6 @@
 namespace cartolin {
 
 using namespace Qt::StringLiterals;
-
-QString FormatSqlDate(const QDate& day)
-{
-    return day.toString(u"MM-dd-yyyy");
-}
-
-double MaxOfArray(double start, const QList<double>& values)
-{
-    double result = start;
-    for (const double value : values)
-        if (value > result)
-            result = value;
-    return result;
-}
 
 // ---- the shape's frame ----
 
@@ -67,34 +53,23 @@ QVariant readId(Database& db, const QString& text, const QString& name, QLatin1S
     return idOf(id, table, idColumn).value;
 }
 
-const QString& entryOf(const OneBasedList<QString>& list, int n, const QString& what)
+QStringList chosenPromoters(const ShapeJob& job)
 {
-    if (n < 1 || n > list.count())
-        throw Error(u"There is no %1 for shape %2."_s.arg(what).arg(n));
-    return list(n);
-}
-
-QStringList chosenPromoters(const Choices& choices)
-{
-    QStringList promoters;
-    const int count = qMin(choices.PromoterCount, static_cast<int>(choices.Promoters.count()));
-    for (int j = 1; j <= count; ++j)
-        promoters << choices.Promoters(j);
-    if (promoters.isEmpty())
+    if (job.promoters.isEmpty())
         throw Error(u"No promoter was chosen."_s);
-    return promoters;
+    return job.promoters;
 }
 
 // ---- progress ----
 
-RecordCounter::RecordCounter(int n, const Choices& choices, int records, FrontEnd& ui, bool campaign)
-    : status_((campaign ? u"(%1/%2) Reading database..."_s : u"(%1/%2) Reading database ..."_s)
-                  .arg(n)
-                  .arg(choices.ShapeCount)),
+RecordCounter::RecordCounter(const ShapeJob& job, int records, FrontEnd& ui)
+    : status_((job.kind == ShapeKind::Campaign ? u"(%1/%2) Reading database..."_s : u"(%1/%2) Reading database ..."_s)
+                  .arg(job.number)
+                  .arg(job.count)),
       records_(records), ui_(ui)
 {
     ui.setProgressMax(FrontEnd::Bar::Gathering,
-                      static_cast<float>(MaxOfArray(1, {std::floor(0.1 * static_cast<double>(records))})));
+                      static_cast<float>(std::max(1.0, std::floor(0.1 * static_cast<double>(records)))));
     ui.setProgressMin(FrontEnd::Bar::Gathering, 0);
 }
 
@@ -119,39 +94,24 @@ void RecordCounter::finish() const
 
 namespace {
 
-Database& connectionOf(const Choices& choices)
+Database& openConnection(Database& db)
 {
-    if (!choices.Connection || !choices.Connection->isOpen())
+    if (!db.isOpen())
         throw Error(u"The database is not open."_s);
-    return *choices.Connection;
-}
-
-bool militaryCoordinates(const Choices& choices)
-{
-    if (choices.CoordinateType == coordinatesMilitary())
-        return true;
-    if (choices.CoordinateType == coordinatesNormal())
-        return false;
-    throw Error(u"The coordinate type '%1' is neither '%2' nor '%3'."_s.arg(
-        choices.CoordinateType, coordinatesMilitary(), coordinatesNormal()));
+    return db;
 }
 
 } // namespace
 
-ShapeGathering::ShapeGathering(int n, Choices& choices, FrontEnd& ui, MissingNumberCounts& counts)
-    : n_(n), choices_(choices), ui_(ui), counts_(counts)
+ShapeGathering::ShapeGathering(const ShapeJob& job, Database& connection, FrontEnd& ui, MissingNumberCounts& counts)
+    : job_(job), ui_(ui), counts_(counts)
 {
-    Database& db = connectionOf(choices);
-    const bool campaign = choices.ShapeKind == kindCampaign();
-    if (!campaign && choices.ShapeKind != kindParameter())
-        throw Error(u"The kind of shape '%1' is neither '%2' nor '%3'."_s.arg(choices.ShapeKind, kindCampaign(),
-                                                                              kindParameter()));
+    Database& db = openConnection(connection);
     // The count and every statement that feeds the records see the same data, whatever other
     // users of the database change meanwhile.
     snapshot_ = std::make_unique<ReadSnapshot>(db);
-    const QString system = readSystemAbbreviation(db, choices.SystemName);
-    const bool military = militaryCoordinates(choices);
-    walk_ = campaign ? campaignWalk(n, choices, db, ui, military) : parameterWalk(n, choices, db, ui, military);
+    const QString system = readSystemAbbreviation(db, job_.systemName);
+    walk_ = job_.kind == ShapeKind::Campaign ? campaignWalk(job_, db, ui) : parameterWalk(job_, db, ui);
     const ShapeAttributes attributes = walk_->attributes();
     // A parameter's identifier names its dBASE field and its "[FIELD]" in the templates: without one
     // the field would have no name.
@@ -159,15 +119,15 @@ ShapeGathering::ShapeGathering(int n, Choices& choices, FrontEnd& ui, MissingNum
         if (attributes.ids[j].trimmed().isEmpty())
             throw Error(u"The parameter '%1' has an empty Parametro_ID in Parametros: give it one there."_s.arg(
                 attributes.names.value(j)));
-    layout_ = makeShapeLayout(choices.ShapeKind, attributes.ids, attributes.names, attributes.units,
-                              walk_->textColumns(), system, attributes.recordCount);
+    layout_ = makeShapeLayout(job_.kind, attributes.ids, attributes.names, attributes.units, walk_->textColumns(),
+                              system, attributes.recordCount);
 }
 
 ShapeGathering::~ShapeGathering() = default;
 
 void ShapeGathering::ReadShapeData(RecordSink& sink)
 {
-    RecordFiller fill(choices_, layout_, ui_, counts_, militaryCoordinates(choices_));
+    RecordFiller fill(layout_, ui_, counts_, militaryCoordinates(job_));
     walk_->walk(fill, sink);
 }
 

@@ -2,6 +2,7 @@
 
 #include "core/gathering/RecordFiller.h"
 #include "core/gathering/ShapeLayout.h"
+#include "core/job/ShapeJob.h"
 
 #include <QDate>
 #include <QList>
@@ -10,21 +11,14 @@
 
 namespace cartolin {
 
-struct Choices;
 class Database;
 class FrontEnd;
 class ReadSnapshot;
 class RecordSink;
 
-// A day as "MM-dd-yyyy", the form a day takes in the statements' texts and messages.
-QString FormatSqlDate(const QDate& day);
-
-// The largest of start and the values, walking the values from the first.
-double MaxOfArray(double start, const QList<double>& values);
-
 class ShapeWalk;
 
-// The reading of shape n (1-based) of the choices. Made in two steps, so that the writers can be
+// The reading of a job's shape from db. Made in two steps, so that the writers can be
 // set up from the layout before the first record comes:
 //  - construction takes one consistent view of the database (kept until the object goes), reads
 //    the shape's frame, counts its records and lays out its attributes; where the layout depends on
@@ -36,7 +30,7 @@ class ShapeWalk;
 // without coordinates, a row that does not exist).
 class ShapeGathering {
   public:
-    ShapeGathering(int n, Choices& choices, FrontEnd& ui, MissingNumberCounts& counts);
+    ShapeGathering(const ShapeJob& job, Database& db, FrontEnd& ui, MissingNumberCounts& counts);
     ~ShapeGathering();
     ShapeGathering(const ShapeGathering&) = delete;
     ShapeGathering& operator=(const ShapeGathering&) = delete;
@@ -45,8 +39,7 @@ class ShapeGathering {
     void ReadShapeData(RecordSink& sink);
 
   private:
-    int n_;
-    Choices& choices_;
+    ShapeJob job_;
     FrontEnd& ui_;
     MissingNumberCounts& counts_;
     std::unique_ptr<ReadSnapshot> snapshot_;

@@ -6,10 +6,9 @@
 #include "core/gathering/ReferenceRows.h"
 #include "core/gathering/ShapeLayout.h"
 #include "core/gathering/ShapeWalk.h"
-#include "core/wizard/Choices.h"
 #include "core/wizard/WizardQueries.h"
 
-// A "Parâmetro" shape: one record per analysis of the chosen parameter whose sample belongs to one
+// A parameter shape: one record per analysis of the chosen parameter whose sample belongs to one
 // of the chosen promoters, in the order the analyses come. The walk joins each analysis to its
 // sample, so that a million records cost one statement and no table of samples in memory; a sample
 // belongs to the shape by its promoter.
@@ -26,19 +25,19 @@ const QLatin1String kAnalysisSample{"Analise_Amostra_ID"};
 
 class ParameterWalk : public ShapeWalk {
   public:
-    ParameterWalk(int n, Choices& choices, Database& db, FrontEnd& ui, bool military)
-        : n_(n), choices_(choices), db_(db), ui_(ui), military_(military)
+    ParameterWalk(const ShapeJob& job, Database& db, FrontEnd& ui)
+        : job_(job), db_(db), ui_(ui), military_(militaryCoordinates(job))
     {
     }
 
     ShapeAttributes attributes() override
     {
-        parameterId_ = entryOf(choices_.ParameterIDs, n_, u"parameter"_s);
+        parameterId_ = job_.parameterId;
         // Each chosen promoter's identifier, from the first row of its name as a look-up by name finds
         // it; a name without one selects nothing.
         values_ = {parameterId_};
         QStringList marks;
-        for (const QString& promoter : chosenPromoters(choices_)) {
+        for (const QString& promoter : chosenPromoters(job_)) {
             const Result row = db_.execute({u"Select Promotor_ID from Promotores WHERE (Nome = ?)"_s,
                                             {promoter},
                                             u"reading the chosen promoters"_s});
@@ -68,7 +67,7 @@ class ParameterWalk : public ShapeWalk {
                                   shapeTest_,
                               values_);
 
-        const QString& name = entryOf(choices_.ParameterNames, n_, u"parameter name"_s);
+        const QString& name = job_.parameterName;
         Result parameter = db_.execute({u"Select * from Parametros WHERE (Parametro_ID = ?)"_s,
                                         {parameterId_},
                                         u"reading the chosen parameter"_s});
@@ -98,7 +97,7 @@ class ParameterWalk : public ShapeWalk {
         const NamedRows promoterRows =
             loadNamedRows(db_, table::Promotores, column::Promotor_ID, column::Nome, u"reading the promoters"_s);
 
-        RecordCounter counter(n_, choices_, records_, ui_, false);
+        RecordCounter counter(job_, records_, ui_);
         RowWalk analyses(db_, walkText(), values_, u"reading the analyses of the parameter"_s);
         const int sampleAt = columnOf(analyses, kAnalysisSample, table::Analises);
         const int valueAt = columnOf(analyses, column::Valor, table::Analises);
@@ -178,8 +177,7 @@ class ParameterWalk : public ShapeWalk {
         return *found;
     }
 
-    int n_;
-    Choices& choices_;
+    const ShapeJob& job_;
     Database& db_;
     FrontEnd& ui_;
     bool military_;
@@ -191,9 +189,9 @@ class ParameterWalk : public ShapeWalk {
 
 } // namespace
 
-std::unique_ptr<ShapeWalk> parameterWalk(int n, Choices& choices, Database& db, FrontEnd& ui, bool military)
+std::unique_ptr<ShapeWalk> parameterWalk(const ShapeJob& job, Database& db, FrontEnd& ui)
 {
-    return std::make_unique<ParameterWalk>(n, choices, db, ui, military);
+    return std::make_unique<ParameterWalk>(job, db, ui);
 }
 
 } // namespace cartolin

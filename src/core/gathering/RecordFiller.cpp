@@ -4,7 +4,6 @@
 #include "core/database/SampleValues.h"
 #include "core/database/Schema.h"
 #include "core/gathering/ShapeLayout.h"
-#include "core/wizard/Choices.h"
 
 namespace cartolin {
 
@@ -62,10 +61,9 @@ SampleRow SampleReader::read(const RowWalk& query, QString& badTime) const
     return row;
 }
 
-RecordFiller::RecordFiller(Choices& choices, const ShapeLayout& layout, FrontEnd& ui, MissingNumberCounts& counts,
-                           bool military)
-    : choices_(choices), layout_(layout), ui_(ui), numberNulls_(counts),
-      textNulls_(qMax(50, layout.StringFieldCount), 0), military_(military)
+RecordFiller::RecordFiller(const ShapeLayout& layout, FrontEnd& ui, MissingNumberCounts& counts, bool military)
+    : layout_(layout), ui_(ui), numberNulls_(counts), textNulls_(qMax(50, layout.StringFieldCount), 0),
+      military_(military)
 {
     record_.numbers.resize(layout.NumericFieldCount);
     record_.texts.resize(layout.StringFieldCount);
@@ -153,7 +151,6 @@ void RecordFiller::day(const SampleRow& sample)
 
 void RecordFiller::warn(const QString& text)
 {
-    choices_.WarningText = text;
     ui_.showWarning(text);
 }
 

@@ -9,7 +9,6 @@
 
 namespace cartolin {
 
-struct Choices;
 struct ShapeLayout;
 class FrontEnd;
 
@@ -49,7 +48,7 @@ class SampleReader {
 // Fills the cells of one record after the other, announcing the first Null of each attribute.
 class RecordFiller {
   public:
-    RecordFiller(Choices& choices, const ShapeLayout& layout, FrontEnd& ui, MissingNumberCounts& counts, bool military);
+    RecordFiller(const ShapeLayout& layout, FrontEnd& ui, MissingNumberCounts& counts, bool military);
 
     // Starts the next record with every number missing; the walk sets every text, date and point.
     ShapeRecord& start();
@@ -69,7 +68,6 @@ class RecordFiller {
   private:
     void warn(const QString& text);
 
-    Choices& choices_;
     const ShapeLayout& layout_;
     FrontEnd& ui_;
     MissingNumberCounts& numberNulls_;

@@ -13,11 +13,11 @@ using namespace Qt::StringLiterals;
 namespace {
 
 // The name a file shows for an attribute the database calls column (text position k, 1-based).
-QString shortTextName(const QString& shapeKind, int k, const QString& column)
+QString shortTextName(ShapeKind shapeKind, int k, const QString& column)
 {
     if (k == 1)
         return u"Ponto"_s;
-    if (shapeKind == kindParameter()) {
+    if (shapeKind == ShapeKind::Parameter) {
         if (k == 3)
             return u"Metodo"_s;
         if (k == 4)
@@ -114,9 +114,9 @@ QStringList parameterTextColumns()
     return {column::Nome, column::Hora, column::Metodo_Nome, column::Laboratorio_Abreviatura, column::Nome};
 }
 
-ShapeLayout makeShapeLayout(const QString& shapeKind, const QStringList& parameterIds,
-                            const QStringList& parameterNames, const QStringList& parameterUnits,
-                            const QStringList& textColumns, const QString& systemAbbreviation, int recordCount)
+ShapeLayout makeShapeLayout(ShapeKind shapeKind, const QStringList& parameterIds, const QStringList& parameterNames,
+                            const QStringList& parameterUnits, const QStringList& textColumns,
+                            const QString& systemAbbreviation, int recordCount)
 {
     ShapeLayout layout;
     layout.ShapeKind = shapeKind;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/basics/OneBasedList.h"
+#include "core/basics/ShapeKinds.h"
 
 #include <QByteArray>
 #include <QList>
@@ -35,7 +36,7 @@ struct DbaseField {
 // Text attributes: the point's name first (the wide field), then the others. One date: "Data".
 // The dBASE table holds them in that order, then "Sistema".
 struct ShapeLayout {
-    QString ShapeKind;
+    cartolin::ShapeKind ShapeKind = cartolin::ShapeKind::Campaign;
 
     OneBasedList<QString> NumericFields;   // the names the files show ("Prof.", "Prof.Max.")
     OneBasedList<QString> NumericColumns;  // the database's names, as warnings give them
@@ -62,11 +63,11 @@ struct ShapeLayout {
 };
 
 // A layout of the attributes named by their database names: parameters (ids, names, units) of a
-// "Campanha" or "Parâmetro" shape, the text columns, one date. The short names and the dBASE
+// campaign or parameter shape, the text columns, one date. The short names and the dBASE
 // fields follow from them.
-ShapeLayout makeShapeLayout(const QString& shapeKind, const QStringList& parameterIds,
-                            const QStringList& parameterNames, const QStringList& parameterUnits,
-                            const QStringList& textColumns, const QString& systemAbbreviation, int recordCount);
+ShapeLayout makeShapeLayout(ShapeKind shapeKind, const QStringList& parameterIds, const QStringList& parameterNames,
+                            const QStringList& parameterUnits, const QStringList& textColumns,
+                            const QString& systemAbbreviation, int recordCount);
 
 // The text columns of each kind of shape, as the database names them.
 QStringList campaignTextColumns();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/basics/OneBasedList.h"
+#include "core/job/ShapeJob.h"
 
 #include <QLatin1String>
 #include <QString>
@@ -11,7 +12,6 @@
 // Private to gathering: what the two kinds of shape share, and how each is walked.
 namespace cartolin {
 
-struct Choices;
 struct ShapeLayout;
 struct MissingNumberCounts;
 struct Statement;
@@ -36,8 +36,8 @@ class ShapeWalk {
     virtual void walk(RecordFiller& fill, RecordSink& sink) = 0;
 };
 
-std::unique_ptr<ShapeWalk> campaignWalk(int n, Choices& choices, Database& db, FrontEnd& ui, bool military);
-std::unique_ptr<ShapeWalk> parameterWalk(int n, Choices& choices, Database& db, FrontEnd& ui, bool military);
+std::unique_ptr<ShapeWalk> campaignWalk(const ShapeJob& job, Database& db, FrontEnd& ui);
+std::unique_ptr<ShapeWalk> parameterWalk(const ShapeJob& job, Database& db, FrontEnd& ui);
 
 // ---- the shape's frame ----
 
@@ -47,14 +47,18 @@ QVariant readId(Database& db, const QString& text, const QString& name, QLatin1S
                 QLatin1String table);
 // The first row's named column; Error with `missing` when there is no row.
 QVariant firstValue(Database& db, const Statement& statement, QLatin1String columnName, const QString& missing);
-// Entry n of a list of choices; Error when there is none.
-const QString& entryOf(const OneBasedList<QString>& list, int n, const QString& what);
-QStringList chosenPromoters(const Choices& choices);
+// The job's promoters; Error when there is none.
+QStringList chosenPromoters(const ShapeJob& job);
+// Whether the job's points are read from the grid coordinates (rather than degrees).
+inline bool militaryCoordinates(const ShapeJob& job)
+{
+    return job.coordinates == CoordinateKind::Military;
+}
 
 // The per-record bookkeeping of a walk: events, status text, record number and progress.
 class RecordCounter {
   public:
-    RecordCounter(int n, const Choices& choices, int records, FrontEnd& ui, bool campaign);
+    RecordCounter(const ShapeJob& job, int records, FrontEnd& ui);
     // Before each record; Error when more records come than were counted.
     void next();
     // After the walk: every counted record must have come.

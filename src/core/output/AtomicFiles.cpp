@@ -1,7 +1,7 @@
 #include "core/output/AtomicFiles.h"
 
 #include "core/basics/Error.h"
-#include "core/database/FileSystem.h"
+#include "core/basics/FileSystem.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,12 +54,6 @@ QString folderProblem(const QString& folder, const QString& what)
     if (!probe.open())
         return QStringLiteral("The %1 '%2' cannot be written: %3").arg(what, nativePath(folder), probe.errorString());
     return {};
-}
-
-void checkWritableFolder(const QString& folder, const QString& what)
-{
-    if (const QString problem = folderProblem(folder, what); !problem.isEmpty())
-        throw Error(problem);
 }
 
 QString StagedOutput::temporaryName(const QString& shapeName, const QString& suffix)

@@ -12,10 +12,8 @@ namespace cartolin {
 class FileSystem;
 
 // Why folder cannot take files, with the system's reason where it gives one; empty when it can.
-// what names it in the message ("shape folder", "folder for template files").
+// what names it in the message ("folder for shape files").
 QString folderProblem(const QString& folder, const QString& what);
-// Throws Error with the folder's problem, if it has one.
-void checkWritableFolder(const QString& folder, const QString& what);
 
 // The native form of a path, for the messages and the libraries that take one.
 QString nativePath(const QString& path);

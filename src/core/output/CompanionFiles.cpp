@@ -1,34 +1,33 @@
 #include "core/output/CompanionFiles.h"
 
+#include "core/job/ShapeJob.h"
 #include "core/output/CoordinateSystems.h"
 #include "core/output/MapFile.h"
-#include "core/wizard/Choices.h"
 
 namespace cartolin {
 
-QString chosenCoordinateSystem(const Choices& choices)
+QString chosenCoordinateSystem(const ShapeJob& job)
 {
-    return choices.CoordinateSystemCode.isEmpty() ? defaultCoordinateSystem(choices.CoordinateType)
-                                                  : choices.CoordinateSystemCode;
+    return job.coordinateSystemCode.isEmpty() ? defaultCoordinateSystem(job.coordinates) : job.coordinateSystemCode;
 }
 
-QList<CompanionFile> shapeCompanions(const QString& name, const Choices& choices, const ShapeLayout& layout,
-                                     const WrittenShape& written, const PostgisSource* published)
+QList<CompanionFile> shapeCompanions(const ShapeJob& job, const ShapeLayout& layout, const WrittenShape& written,
+                                     const PostgisSource* published)
 {
     CoordinateSystem system;
     try {
-        system = lookUpCoordinateSystem(chosenCoordinateSystem(choices));
+        system = lookUpCoordinateSystem(chosenCoordinateSystem(job));
     } catch (const ProjDataMissing&) {
         // The run has warned of it; the shape and its map are still written, the map naming no
         // projection, and there is no .prj rather than a wrong one (an earlier one leaves).
-        system = unknownCoordinateSystem(choices.CoordinateType);
+        system = unknownCoordinateSystem(job.coordinates);
     }
-    MapDescription map = describeShapeMap(name, choices, layout, written, system);
+    MapDescription map = describeShapeMap(job, layout, written, system);
     QList<CompanionFile> companions{{QStringLiteral(".prj"), system.esriWkt},
                                     {QStringLiteral(".map"), mapFileText(map)}};
     if (published) {
         map.table = *published;
-        map.table->table = name;
+        map.table->table = job.name;
         map.table->srid = sridOfCode(system.code);
         companions.append({QStringLiteral("_postgis.map"), mapFileText(map)});
     }

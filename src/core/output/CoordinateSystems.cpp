@@ -175,10 +175,10 @@ CoordinateSystem lookUpCoordinateSystem(const QString& authorityCode)
     return system;
 }
 
-CoordinateSystem unknownCoordinateSystem(const QString& coordinateType)
+CoordinateSystem unknownCoordinateSystem(CoordinateKind coordinates)
 {
     CoordinateSystem system;
-    system.geographic = coordinateType == coordinatesNormal();
+    system.geographic = coordinates == CoordinateKind::Normal;
     system.mapUnits = system.geographic ? QStringLiteral("DD") : QStringLiteral("METERS");
     return system;
 }
@@ -188,9 +188,9 @@ QByteArray esriWkt(const QString& authorityCode)
     return lookUpCoordinateSystem(authorityCode).esriWkt;
 }
 
-QString defaultCoordinateSystem(const QString& coordinateType)
+QString defaultCoordinateSystem(CoordinateKind coordinates)
 {
-    return coordinateType == coordinatesNormal() ? QStringLiteral("EPSG:4326") : QStringLiteral("EPSG:20790");
+    return coordinates == CoordinateKind::Normal ? QStringLiteral("EPSG:4326") : QStringLiteral("EPSG:20790");
 }
 
 int sridOfCode(const QString& code)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/basics/Error.h"
+#include "core/basics/ShapeKinds.h"
 
 #include <QByteArray>
 #include <QString>
@@ -34,14 +35,14 @@ CoordinateSystem lookUpCoordinateSystem(const QString& authorityCode);
 
 // What is known of a system that could not be looked up: only what the coordinate kind says
 // (degrees or a grid in metres); no code, name or .prj text.
-CoordinateSystem unknownCoordinateSystem(const QString& coordinateType);
+CoordinateSystem unknownCoordinateSystem(CoordinateKind coordinates);
 
 // The ESRI form of the coordinate system's well-known text, for a .prj file.
 QByteArray esriWkt(const QString& authorityCode);
 
-// The code a coordinate kind (coordinatesMilitary(), coordinatesNormal()) takes unless the user
-// chose another: the Portuguese military grid, or WGS 84 latitude and longitude.
-QString defaultCoordinateSystem(const QString& coordinateType);
+// The code a coordinate kind takes unless the user chose another: the Portuguese military grid, or
+// WGS 84 latitude and longitude.
+QString defaultCoordinateSystem(CoordinateKind coordinates);
 
 // The SRID a PostGIS table gives the system of code: the number of "EPSG:20790"; 0 (unknown) for
 // another authority.

@@ -1,11 +1,10 @@
 #include "core/output/HtmlTemplates.h"
 
-#include "core/basics/ShapeKinds.h"
 #include "core/gathering/ShapeLayout.h"
+#include "core/job/ShapeJob.h"
 #include "core/output/AtomicFiles.h"
 #include "core/output/MapNames.h"
 #include "core/strings/Windows1252.h"
-#include "core/wizard/Choices.h"
 
 #include <QDir>
 #include <iterator>
@@ -78,29 +77,46 @@ constexpr const char* kDateCellStart = "<script language=javascript> document.wr
                                        "face=arial size=1  >' + FormatData('[";
 constexpr const char* kDateCellEnd = "]') + '</td>'); </script>";
 
-const QString kTarvosel = QStringLiteral("TARVOSEL");
-const QString kUmek = QStringLiteral("UMEK");
-const QString kGrisKamp = QStringLiteral("GrisKamp");
-const QString kPelva = QStringLiteral("PELVA");
-const QString kNorQuil = QStringLiteral("NorQuil");
-const QString kCorvan = QStringLiteral("CORVAN");
+// The promoters whose templates have rules of their own: whether they measure the maximum depth, and
+// which text attribute a parameter shape adds after its date for them, counted back from the last
+// (1 the promoter, 2 the laboratory; 0 none).
+struct PromoterRule {
+    const char* name;
+    bool measuresMaximumDepth;
+    int extraTextFromLast;
+};
 
-// The promoter whose columns a "Parâmetro" shape's heading and body both show: the first of the
-// chosen promoters that is one of the six with columns of their own; empty when none is.
-QString decidingPromoter(const Choices& choices)
+constexpr PromoterRule kPromoterRules[] = {
+    {"TARVOSEL", false, 2}, {"UMEK", false, 1},   {"GrisKamp", false, 1},
+    {"PELVA", false, 0},    {"NorQuil", true, 0}, {"CORVAN", true, 0},
+};
+
+const PromoterRule* ruleOf(const QString& promoter)
 {
-    for (const QString& promoter : choices.Promoters)
-        if (promoter == kTarvosel || promoter == kUmek || promoter == kGrisKamp || promoter == kPelva ||
-            promoter == kNorQuil || promoter == kCorvan)
-            return promoter;
+    for (const PromoterRule& rule : kPromoterRules)
+        if (promoter == QLatin1String(rule.name))
+            return &rule;
+    return nullptr;
+}
+
+// The text attributes (1-based) that a shape's heading and body both add after the date: for a
+// parameter shape, those of the first chosen promoter that has a rule; none otherwise.
+QList<int> promoterTexts(const ShapeJob& job, const ShapeLayout& table)
+{
+    if (job.kind != ShapeKind::Parameter)
+        return {};
+    for (const QString& promoter : job.promoters)
+        if (const PromoterRule* rule = ruleOf(promoter))
+            return rule->extraTextFromLast == 0 ? QList<int>{}
+                                                : QList<int>{table.StringFieldCount + 1 - rule->extraTextFromLast};
     return {};
 }
 
 // The maximum depth is shown unless any chosen promoter is one that does not measure it.
-bool showsMaximumDepth(const Choices& choices)
+bool showsMaximumDepth(const ShapeJob& job)
 {
-    for (const QString& promoter : choices.Promoters)
-        if (promoter == kUmek || promoter == kTarvosel || promoter == kGrisKamp || promoter == kPelva)
+    for (const QString& promoter : job.promoters)
+        if (const PromoterRule* rule = ruleOf(promoter); rule && !rule->measuresMaximumDepth)
             return false;
     return true;
 }
@@ -173,7 +189,7 @@ void cell(Lines& out, const char* start, const QByteArray& field, const char* en
 
 } // namespace
 
-QByteArray headerTemplate(const Choices& choices, const ShapeLayout& table)
+QByteArray headerTemplate(const ShapeJob& job, const ShapeLayout& table)
 {
     Lines out;
     const int scriptLines = static_cast<int>(std::size(kScript));
@@ -188,7 +204,7 @@ QByteArray headerTemplate(const Choices& choices, const ShapeLayout& table)
     const int numericCount = table.NumericFieldCount;
     for (int k = 1; k <= numericCount - 1; ++k)
         unitHeading(out, table.NumericFields(k), table.NumericUnits(k));
-    if (showsMaximumDepth(choices))
+    if (showsMaximumDepth(job))
         unitHeading(out, table.NumericFields(numericCount), table.NumericUnits(numericCount));
     for (int k = 1; k <= table.StringFieldFirst; ++k)
         plainHeading(out, table.StringFields(k));
@@ -197,20 +213,13 @@ QByteArray headerTemplate(const Choices& choices, const ShapeLayout& table)
     for (int k = 1; k <= table.DateFieldCount; ++k)
         fixedUnitHeading(out, table.DateFields(k), "[dd-mm-aa]");
 
-    if (choices.ShapeKind == kindParameter()) {
-        const QString promoter = decidingPromoter(choices);
-        if (promoter == kTarvosel) {
-            for (int k = table.StringFieldFirst + 3; k <= table.StringFieldCount - 1; ++k)
-                plainHeading(out, table.StringFields(k));
-        } else if (promoter == kUmek || promoter == kGrisKamp) {
-            plainHeading(out, table.StringFields(table.StringFieldCount));
-        }
-    }
+    for (const int k : promoterTexts(job, table))
+        plainHeading(out, table.StringFields(k));
     out.line("</th></tr>");
     return out.bytes();
 }
 
-QByteArray bodyTemplate(const Choices& choices, const ShapeLayout& table)
+QByteArray bodyTemplate(const ShapeJob& job, const ShapeLayout& table)
 {
     QList<QByteArray> fields;
     for (const DbaseField& field : table.Fields)
@@ -221,24 +230,19 @@ QByteArray bodyTemplate(const Choices& choices, const ShapeLayout& table)
     for (int k = 1; k <= numericCount - 2; ++k)
         cell(out, kNumberCellStart, fields[numericFieldPosition(k)], kNumberCell3End);
     cell(out, kNumberCellStart, fields[numericFieldPosition(numericCount - 1)], kNumberCell2End);
-    if (showsMaximumDepth(choices))
+    if (showsMaximumDepth(job))
         cell(out, kNumberCellStart, fields[numericFieldPosition(numericCount)], kNumberCell2End);
 
-    const bool parameterShape = choices.ShapeKind == kindParameter();
-    // A "Parâmetro" shape leaves its method, laboratory and promoter to the promoter's rule.
+    const bool parameterShape = job.kind == ShapeKind::Parameter;
+    // A parameter shape leaves its method, laboratory and promoter to the promoter's rule.
     const int plainTexts = parameterShape ? table.StringFieldCount - 3 : table.StringFieldCount;
     for (int k = 1; k <= plainTexts; ++k)
         cell(out, kTextCellStart, fields[textFieldPosition(table, k)], kTextCellEnd);
     for (int k = 1; k <= table.DateFieldCount; ++k)
         cell(out, kDateCellStart, fields[dateFieldPosition(table, k)], kDateCellEnd);
 
-    if (parameterShape) {
-        const QString promoter = decidingPromoter(choices);
-        if (promoter == kTarvosel)
-            cell(out, kTextCellStart, fields[textFieldPosition(table, table.StringFieldCount - 1)], kTextCellEnd);
-        else if (promoter == kUmek || promoter == kGrisKamp)
-            cell(out, kTextCellStart, fields[textFieldPosition(table, table.StringFieldCount)], kTextCellEnd);
-    }
+    for (const int k : promoterTexts(job, table))
+        cell(out, kTextCellStart, fields[textFieldPosition(table, k)], kTextCellEnd);
     out.line("</tr>");
     return out.bytes();
 }
@@ -271,17 +275,17 @@ QByteArray queryPage(const QString& layer, const QByteArray& header, const QByte
     return page;
 }
 
-void WriteTemplates(int n, const Choices& choices, const ShapeLayout& table, StagedOutput& output)
+void WriteTemplates(const ShapeJob& job, const ShapeLayout& table, StagedOutput& output)
 {
-    const QString name = choices.ShapeNames(n);
+    const QString& name = job.name;
     // All are made before any is written, so a fault in the table leaves the files alone.
-    const QByteArray header = headerTemplate(choices, table);
-    const QByteArray body = bodyTemplate(choices, table);
+    const QByteArray header = headerTemplate(job, table);
+    const QByteArray body = bodyTemplate(job, table);
     const QByteArray page = queryPage(servedLayerName(name), header, body);
     for (const auto& [suffix, bytes] :
          {std::pair{QStringLiteral("_Header.html"), header}, std::pair{QStringLiteral("_body.html"), body},
           std::pair{QString::fromLatin1(kQueryPageSuffix), page}})
-        output.writeFile(output.stage(choices.TemplatesFolder, name, suffix), bytes);
+        output.writeFile(output.stage(job.templatesFolder, name, suffix), bytes);
 }
 
 } // namespace cartolin

@@ -5,13 +5,13 @@
 
 namespace cartolin {
 
-struct Choices;
+struct ShapeJob;
 struct ShapeLayout;
 class StagedOutput;
 
 // The bytes of the two template files of a shape, from its layout.
-QByteArray headerTemplate(const Choices& choices, const ShapeLayout& layout);
-QByteArray bodyTemplate(const Choices& choices, const ShapeLayout& layout);
+QByteArray headerTemplate(const ShapeJob& job, const ShapeLayout& layout);
+QByteArray bodyTemplate(const ShapeJob& job, const ShapeLayout& layout);
 
 // The file a map server answers queries in HTML with, beside the templates: the query page, one
 // UTF-8 template of both that MapServer's template output serves with its charset said (the
@@ -23,8 +23,8 @@ inline constexpr const char* kQueryPageSuffix = "_query.html";
 // for each feature found.
 QByteArray queryPage(const QString& layer, const QByteArray& header, const QByteArray& body);
 
-// Stages NAME_Header.html, NAME_body.html and NAME_query.html of shape n for choices.TemplatesFolder
-// in output.
-void WriteTemplates(int n, const Choices& choices, const ShapeLayout& layout, StagedOutput& output);
+// Stages NAME_Header.html, NAME_body.html and NAME_query.html of the job's shape for
+// job.templatesFolder in output.
+void WriteTemplates(const ShapeJob& job, const ShapeLayout& layout, StagedOutput& output);
 
 } // namespace cartolin

@@ -1,7 +1,7 @@
 #include "core/output/InterruptedRuns.h"
 
 #include "core/basics/Error.h"
-#include "core/database/FileSystem.h"
+#include "core/basics/FileSystem.h"
 #include "core/output/AtomicFiles.h"
 #include "core/output/FolderLock.h"
 #include "core/output/HtmlTemplates.h"

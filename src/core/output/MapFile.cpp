@@ -1,14 +1,13 @@
 #include "core/output/MapFile.h"
 
-#include "core/basics/ShapeKinds.h"
 #include "core/gathering/ShapeLayout.h"
+#include "core/job/ShapeJob.h"
 #include "core/output/CoordinateSystems.h"
 #include "core/output/HtmlTemplates.h"
 #include "core/output/MapNames.h"
 #include "core/output/MapfileText.h"
 #include "core/output/PointExtent.h"
 #include "core/output/WrittenShape.h"
-#include "core/wizard/Choices.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -335,15 +334,16 @@ void pointExtent(const PointExtent& points, bool geographic, MapDescription& map
     map.maxY = maxY + marginY;
 }
 
-MapDescription describeShapeMap(const QString& name, const Choices& choices, const ShapeLayout& layout,
-                                const WrittenShape& written, const CoordinateSystem& system)
+MapDescription describeShapeMap(const ShapeJob& job, const ShapeLayout& layout, const WrittenShape& written,
+                                const CoordinateSystem& system)
 {
+    const QString& name = job.name;
     MapDescription map;
     map.name = name;
     map.data = name;
-    const QDir templates(choices.TemplatesFolder);
+    const QDir templates(job.templatesFolder);
     const auto served = [&](const char* suffix) {
-        return pathFromMapFile(choices.ShapeFolder, templates.filePath(name + QLatin1String(suffix)));
+        return pathFromMapFile(job.shapeFolder, templates.filePath(name + QLatin1String(suffix)));
     };
     map.header = served("_Header.html");
     map.body = served("_body.html");
@@ -362,20 +362,19 @@ MapDescription describeShapeMap(const QString& name, const Choices& choices, con
     if (layout.DateFieldCount >= 1)
         map.dateField = map.fields.value(dateFieldPosition(layout, 1));
 
-    const int shape = static_cast<int>(choices.ShapeNames.toList().indexOf(name)) + 1;
-    if (choices.ShapeKind == kindParameter() && !map.measures.isEmpty()) {
+    if (job.kind == ShapeKind::Parameter && !map.measures.isEmpty()) {
         const MeasureField& measure = map.measures.first();
         map.title = measure.unit.isEmpty() ? measure.title : QStringLiteral("%1 [%2]").arg(measure.title, measure.unit);
         map.abstract = QStringLiteral("The samples of %1 in %2, one point per sample, on the day of the sampling.")
-                           .arg(map.title, choices.SystemName);
+                           .arg(map.title, job.systemName);
         for (const QDate& day : written.days)
             map.days << day.toString(Qt::ISODate);
     } else {
-        const QDate day = shape >= 1 && shape <= choices.Days.count() ? choices.Days(shape) : QDate();
-        map.title = day.isValid() ? QStringLiteral("%1 %2").arg(choices.CampaignTypeName, day.toString(u"dd-MM-yyyy"))
-                                  : choices.CampaignTypeName;
+        const QDate& day = job.day;
+        map.title = day.isValid() ? QStringLiteral("%1 %2").arg(job.campaignTypeName, day.toString(u"dd-MM-yyyy"))
+                                  : job.campaignTypeName;
         map.abstract = QStringLiteral("The samples of the campaign %1 in %2, one point per sampling place.")
-                           .arg(map.title, choices.SystemName);
+                           .arg(map.title, job.systemName);
     }
     if (map.title.trimmed().isEmpty())
         map.title = name;

@@ -10,7 +10,7 @@
 
 namespace cartolin {
 
-struct Choices;
+struct ShapeJob;
 struct ShapeLayout;
 struct PointExtent;
 struct WrittenShape;
@@ -76,10 +76,10 @@ QString pathFromMapFile(const QString& mapFolder, const QString& file);
 // single point.
 void pointExtent(const PointExtent& points, bool geographic, MapDescription& map);
 
-// The description of shape `name`, whose map file goes beside its shapefile in choices.ShapeFolder
-// and names its templates in choices.TemplatesFolder.
-MapDescription describeShapeMap(const QString& name, const Choices& choices, const ShapeLayout& layout,
-                                const WrittenShape& written, const CoordinateSystem& system);
+// The description of the job's shape, whose map file goes beside its shapefile in job.shapeFolder
+// and names its templates in job.templatesFolder.
+MapDescription describeShapeMap(const ShapeJob& job, const ShapeLayout& layout, const WrittenShape& written,
+                                const CoordinateSystem& system);
 
 // The name of the map itself, distinct from its layer's.
 QString mapName(const QString& shapeName);

@@ -1,7 +1,7 @@
 #include "core/output/ServingKit.h"
 
 #include "core/basics/Error.h"
-#include "core/database/FileSystem.h"
+#include "core/basics/FileSystem.h"
 #include "core/output/AtomicFiles.h"
 #include "core/output/KitText.h"
 #include "core/output/MapfileText.h"

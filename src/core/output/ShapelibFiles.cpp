@@ -1,6 +1,6 @@
 #include "core/output/ShapelibFiles.h"
 
-#include "core/database/FileSystem.h"
+#include "core/basics/FileSystem.h"
 
 #include <QFile>
 #include <algorithm>

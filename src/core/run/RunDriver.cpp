@@ -5,7 +5,6 @@
 #include "core/basics/ShapeKinds.h"
 #include "core/catalogue/ShapeRegistration.h"
 #include "core/gathering/Gathering.h"
-#include "core/gathering/ShapeNames.h"
 #include "core/output/AtomicFiles.h"
 #include "core/output/CompanionFiles.h"
 #include "core/output/CoordinateSystems.h"
@@ -16,9 +15,12 @@
 #include "core/output/ServingKit.h"
 #include "core/output/ShapefileWriter.h"
 #include "core/publish/PostgisPublisher.h"
+#include "core/run/ShapeJobs.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/ShapeNames.h"
 
 #include <QDir>
+#include <algorithm>
 #include <exception>
 #include <optional>
 
@@ -26,20 +28,19 @@ namespace cartolin {
 
 namespace {
 
-// Both folders are tested, so the user learns of both problems at once.
-bool foldersWritable(const RunInputs& inputs, FrontEnd& ui)
+// The two folders of a run, as every message names them.
+struct RunFolder {
+    QString path;
+    QString name;         // "folder for shape files"
+    QString whenNotGiven; // the message when the box is empty
+};
+
+QList<RunFolder> runFolders(const RunInputs& inputs)
 {
-    bool ready = true;
-    for (const auto& [folder, what] :
-         {std::pair{inputs.shapeFolder, QStringLiteral("folder for shape files")},
-          std::pair{inputs.templatesFolder, QStringLiteral("folder for template files")}}) {
-        const QString problem = folderProblem(folder, what);
-        if (!problem.isEmpty()) {
-            ui.inform(problem, applicationTitle());
-            ready = false;
-        }
-    }
-    return ready;
+    return {{inputs.shapeFolder, QStringLiteral("folder for shape files"),
+             QStringLiteral("Please select a folder for shape file")},
+            {inputs.templatesFolder, QStringLiteral("folder for template files"),
+             QStringLiteral("Please select a folder for template files")}};
 }
 
 // Every chosen coordinate system is known to PROJ; otherwise the user reads PROJ's reason. Without
@@ -47,7 +48,7 @@ bool foldersWritable(const RunInputs& inputs, FrontEnd& ui)
 bool coordinateSystemsKnown(const RunInputs& inputs, FrontEnd& ui)
 {
     QString missingData;
-    for (const QString& kind : {coordinatesMilitary(), coordinatesNormal()}) {
+    for (const CoordinateKind kind : {CoordinateKind::Military, CoordinateKind::Normal}) {
         const QString chosen = inputs.coordinateSystems.value(kind);
         const QString code = chosen.isEmpty() ? defaultCoordinateSystem(kind) : chosen;
         try {
@@ -70,9 +71,10 @@ bool coordinateSystemsKnown(const RunInputs& inputs, FrontEnd& ui)
 bool foldersLocked(FolderLocks& locks, const RunInputs& inputs, FrontEnd& ui)
 {
     try {
-        locks.lock({{inputs.shapeFolder, QStringLiteral("folder for shape files")},
-                    {inputs.templatesFolder, QStringLiteral("folder for template files")}},
-                   inputs.waitForFolders, [&ui](const QString& message) { ui.showWarning(message); });
+        QList<FolderLocks::Folder> folders;
+        for (const RunFolder& folder : runFolders(inputs))
+            folders.append({folder.path, folder.name});
+        locks.lock(folders, inputs.waitForFolders, [&ui](const QString& message) { ui.showWarning(message); });
         return true;
     } catch (const Error& error) {
         ui.inform(error.message(), applicationTitle());
@@ -81,12 +83,12 @@ bool foldersLocked(FolderLocks& locks, const RunInputs& inputs, FrontEnd& ui)
 }
 
 // "'A.shp', 'B.shp', 'C.shp'": the names as the report and the registration question show them.
-QString shapeFileList(const Choices& choices)
+QString shapeFileList(const QList<ShapeJob>& jobs)
 {
-    QString others;
-    for (int i = 2; i <= choices.ShapeCount; ++i)
-        others += QStringLiteral(", '") + choices.ShapeNames(i) + QStringLiteral(".shp'");
-    return QStringLiteral("'") + choices.ShapeNames(1) + QStringLiteral(".shp'") + others;
+    QStringList names;
+    for (const ShapeJob& job : jobs)
+        names << QStringLiteral("'") + job.name + QStringLiteral(".shp'");
+    return names.join(QStringLiteral(", "));
 }
 
 // The parameters a shape shows, from its own layout: a campaign day has its own list.
@@ -98,26 +100,25 @@ QStringList shapeParameters(const ShapeLayout& layout)
     return ids;
 }
 
-// Shape i, from the database to its staged files.
-QStringList makeShape(int i, Choices& choices, FrontEnd& ui, MissingNumberCounts& nullCounts, StagedOutput& output,
-                      const PostgisSource* published)
+// The job's shape, from the database to its staged files.
+QStringList makeShape(const ShapeJob& job, Database& db, FrontEnd& ui, MissingNumberCounts& nullCounts,
+                      StagedOutput& output, const PostgisSource* published)
 {
-    ShapeGathering gathering(i, choices, ui, nullCounts);
+    ShapeGathering gathering(job, db, ui, nullCounts);
     CreateShapeFile(
-        i, choices, gathering.layout(), ui, output, [&](RecordSink& shapefile) { gathering.ReadShapeData(shapefile); },
+        job, gathering.layout(), ui, output, [&](RecordSink& shapefile) { gathering.ReadShapeData(shapefile); },
         published);
     return shapeParameters(gathering.layout());
 }
 
 // Shape i's finished files, in place, become its table on the publish target.
-void publishShape(PostgisPublisher& publisher, const Choices& choices, int i, FrontEnd& ui, QStringList& published)
+void publishShape(PostgisPublisher& publisher, const ShapeJob& job, FrontEnd& ui, QStringList& published)
 {
-    const QString name = choices.ShapeNames(i);
-    const QDir folder(choices.ShapeFolder);
-    ui.setStatusText(1, QStringLiteral("(%1/%2) Publishing to PostGIS...").arg(i).arg(choices.ShapeCount));
-    publisher.publish(name, folder.filePath(name + QStringLiteral(".shp")),
-                      folder.filePath(name + QStringLiteral(".dbf")), sridOfCode(chosenCoordinateSystem(choices)));
-    published << name;
+    const QDir folder(job.shapeFolder);
+    ui.setStatusText(1, QStringLiteral("(%1/%2) Publishing to PostGIS...").arg(job.number).arg(job.count));
+    publisher.publish(job.name, folder.filePath(job.name + QStringLiteral(".shp")),
+                      folder.filePath(job.name + QStringLiteral(".dbf")), sridOfCode(chosenCoordinateSystem(job)));
+    published << job.name;
 }
 
 void closeConnection(Choices& choices)
@@ -145,49 +146,52 @@ void stopRun(Choices& choices, FrontEnd& ui, const QString& message, const QStri
 
 } // namespace
 
-void CreateShapeFile(int i, const Choices& choices, const ShapeLayout& layout, FrontEnd& ui, StagedOutput& output,
+void CreateShapeFile(const ShapeJob& job, const ShapeLayout& layout, FrontEnd& ui, StagedOutput& output,
                      const std::function<void(RecordSink&)>& readRecords, const PostgisSource* published)
 {
-    const QString name = i >= 1 && i <= choices.ShapeNames.count() ? choices.ShapeNames(i) : QString();
+    const QString& name = job.name;
     if (name.isEmpty())
-        throw Error(QStringLiteral("Shape %1 has no name; nothing was written.").arg(i));
-    checkWritableFolder(choices.ShapeFolder, QStringLiteral("shape folder"));
-    checkWritableFolder(choices.TemplatesFolder, QStringLiteral("templates folder"));
+        throw Error(QStringLiteral("Shape %1 has no name; nothing was written.").arg(job.number));
 
-    ShapefileWriter shapefile(name, choices.ShapeFolder, layout, ui, output);
+    ShapefileWriter shapefile(name, job.shapeFolder, layout, ui, output);
     readRecords(shapefile);
-    ui.setStatusText(1, QStringLiteral("(%1/%2) Creating shapefile...").arg(i).arg(choices.ShapeCount));
+    ui.setStatusText(1, QStringLiteral("(%1/%2) Creating shapefile...").arg(job.number).arg(job.count));
     shapefile.finish();
-    for (const CompanionFile& companion : shapeCompanions(name, choices, layout, shapefile.written(), published)) {
+    for (const CompanionFile& companion : shapeCompanions(job, layout, shapefile.written(), published)) {
         if (companion.bytes.isEmpty())
-            output.retire(choices.ShapeFolder, name, companion.extension);
+            output.retire(job.shapeFolder, name, companion.extension);
         else
-            output.writeFile(output.stage(choices.ShapeFolder, name, companion.extension), companion.bytes);
+            output.writeFile(output.stage(job.shapeFolder, name, companion.extension), companion.bytes);
     }
-    WriteTemplates(i, choices, layout, output);
+    WriteTemplates(job, layout, output);
 }
 
 bool checkOptions(const RunInputs& inputs, FrontEnd& ui)
 {
-    bool checkFailed = false;
-    if (inputs.shapeFolder.isEmpty()) {
-        ui.inform(QStringLiteral("Please select a folder for shape file"), applicationTitle());
-        checkFailed = true;
+    // Both folders are tested, so the user learns of both problems at once; an empty box is said
+    // alone, as what the other names may change with it.
+    const QList<RunFolder> folders = runFolders(inputs);
+    const bool given =
+        std::none_of(folders.begin(), folders.end(), [](const RunFolder& folder) { return folder.path.isEmpty(); });
+    bool ready = true;
+    for (const RunFolder& folder : folders) {
+        const QString problem = !given ? (folder.path.isEmpty() ? folder.whenNotGiven : QString())
+                                       : folderProblem(folder.path, folder.name);
+        if (!problem.isEmpty()) {
+            ui.inform(problem, applicationTitle());
+            ready = false;
+        }
     }
-    if (inputs.templatesFolder.isEmpty()) {
-        ui.inform(QStringLiteral("Please select a folder for template files"), applicationTitle());
-        checkFailed = true;
-    }
-    return !checkFailed;
+    return ready;
 }
 
 RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
 {
     FolderLocks folderLocks;
     try {
-        if (!checkOptions(inputs, ui) || !foldersWritable(inputs, ui) || !coordinateSystemsKnown(inputs, ui))
+        if (!checkOptions(inputs, ui) || !coordinateSystemsKnown(inputs, ui))
             return RunOutcome::NotStarted;
-        if (choices.ShapeCount < 1 || choices.ShapeNames.count() < choices.ShapeCount) {
+        if (choices.ShapeNames.count() < 1) {
             ui.inform(QStringLiteral("There is no shape to make: pick the days or parameters first."),
                       applicationTitle());
             return RunOutcome::NotStarted;
@@ -226,28 +230,31 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
     QStringList keptShapes;
     QStringList published; // the shapes whose tables are in place
     try {
-        choices.ShapeFolder = inputs.shapeFolder;
-        choices.TemplatesFolder = inputs.templatesFolder;
         ui.setStatusText(1, QStringLiteral("Opening database..."));
         // What a killed run left in these folders is put right first: no run holds them but this one.
         recoverInterruptedRuns(inputs.shapeFolder, inputs.templatesFolder);
 
         // Null numbers are counted over the whole run, so each depth warns once per run.
         MissingNumberCounts nullCounts;
+        QList<ShapeJob> jobs;
         QList<QStringList> parametersOfShape;
         // Each shape's files are staged and put in place as a whole set once they are all written,
         // before the next shape is gathered: a run that stops keeps the shapes it finished, and
         // leaves the earlier files of the shape it was making as they were.
         StagedOutput output;
-        for (int i = 1; i <= choices.ShapeCount; ++i) {
-            choices.CoordinateType = inputs.coordinateType ? inputs.coordinateType() : coordinatesMilitary();
-            choices.CoordinateSystemCode = inputs.coordinateSystems.value(choices.CoordinateType);
-            parametersOfShape << makeShape(i, choices, ui, nullCounts, output,
+        for (int i = 1; i <= choices.ShapeNames.count(); ++i) {
+            ShapeJob job = shapeJob(choices, i);
+            job.coordinates = inputs.coordinateType ? inputs.coordinateType() : CoordinateKind::Military;
+            job.coordinateSystemCode = inputs.coordinateSystems.value(job.coordinates);
+            job.shapeFolder = inputs.shapeFolder;
+            job.templatesFolder = inputs.templatesFolder;
+            parametersOfShape << makeShape(job, *choices.Connection, ui, nullCounts, output,
                                            publishedSource ? &*publishedSource : nullptr);
             output.commit();
-            keptShapes << choices.ShapeNames(i);
+            keptShapes << job.name;
+            jobs << job;
             if (publisher)
-                publishShape(*publisher, choices, i, ui, published);
+                publishShape(*publisher, job, ui, published);
         }
         // The folder's page and serving files, over every map now there, put in place the same way.
         stageServingKit(inputs.shapeFolder, output);
@@ -257,7 +264,7 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
         output.checkPlaced();
         ui.setStatusText(1, QStringLiteral("Shape file(s) Created."));
 
-        const QString files = shapeFileList(choices);
+        const QString files = shapeFileList(jobs);
         QString report = QStringLiteral(" Shape File(s) ") + files + QStringLiteral(" created with success");
         if (publisher)
             report += QStringLiteral(". Published '%1' to %2")
@@ -269,7 +276,7 @@ RunOutcome runShapes(Choices& choices, const RunInputs& inputs, FrontEnd& ui)
         } else if (ui.askYesNo(FrontEnd::Question::AddToCatalogue,
                                QStringLiteral("Add Shape File(s) ") + files + QStringLiteral(" to Vessamo Database?"),
                                QStringLiteral("Add to Database"))) {
-            RecordShapes(choices, parametersOfShape, ui);
+            RecordShapes(*choices.Connection, jobs, parametersOfShape, ui);
             ui.inform(QStringLiteral("OK"), applicationTitle());
         }
         closeConnection(choices);

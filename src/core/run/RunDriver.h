@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/basics/ShapeKinds.h"
+
 #include <QMap>
 #include <QString>
 #include <functional>
@@ -8,6 +10,7 @@ namespace cartolin {
 
 struct Choices;
 struct PostgisSource;
+struct ShapeJob;
 struct ShapeLayout;
 class FrontEnd;
 class RecordSink;
@@ -18,10 +21,10 @@ struct RunInputs {
     QString shapeFolder;
     QString templatesFolder;
     // Read before every shape, so a change made during a run applies from the next shape on.
-    std::function<QString()> coordinateType;
+    std::function<CoordinateKind()> coordinateType;
     // The coordinate system of each coordinate kind by authority code ("EPSG:20790"); a kind not
     // listed takes its default. Every code is checked before the run starts.
-    QMap<QString, QString> coordinateSystems = {};
+    QMap<CoordinateKind, QString> coordinateSystems = {};
     // When another run holds a folder: wait until it ends (true), or stop at once saying so.
     bool waitForFolders = false;
     // Set: each shape, once its files are in place, is also published as a table of this PostGIS
@@ -36,13 +39,14 @@ enum class RunOutcome {
     Stopped,    // the run ended with a message (no records, no coordinates, a failure); finished shapes stay
 };
 
-// The files of shape i from its layout, staged in output: the shapefile, written as readRecords
-// hands it the records, then its companion files and the two templates (and, when published is
-// given, the map file of its published table). Throws Error when a file cannot be written.
-void CreateShapeFile(int i, const Choices& choices, const ShapeLayout& layout, FrontEnd& ui, StagedOutput& output,
+// The files of the job's shape from its layout, staged in output (its folders checked by the run): the shapefile,
+// written as readRecords hands it the records, then its companion files and the two templates (and, when published
+// is given, the map file of its published table). Throws Error when a file cannot be written.
+void CreateShapeFile(const ShapeJob& job, const ShapeLayout& layout, FrontEnd& ui, StagedOutput& output,
                      const std::function<void(RecordSink&)>& readRecords, const PostgisSource* published = nullptr);
 
-// Checks the two folder texts, showing a message for each that is empty. True when both are filled.
+// The run's one check of its two folders, before anything is read or written: each must be given,
+// exist, be a folder and take files. Shows a message for each that does not. True when both do.
 bool checkOptions(const RunInputs& inputs, FrontEnd& ui);
 
 // The "Create Shape File" command: gathers and writes every shape, reports, offers registration,

@@ -69,9 +69,9 @@ StepCheck checkSystem(const QString& text)
     return text == systemPlaceholder() ? StepCheck::refuse(StepRefusal::NoSystem) : StepCheck::accept();
 }
 
-StepCheck checkPromoterJoins(const QString& shapeKind, qsizetype alreadyChosen)
+StepCheck checkPromoterJoins(ShapeKind shapeKind, qsizetype alreadyChosen)
 {
-    if (shapeKind == kindCampaign() && alreadyChosen >= 1)
+    if (shapeKind == ShapeKind::Campaign && alreadyChosen >= 1)
         return StepCheck::refuse(StepRefusal::OnePromoterForCampaign);
     return StepCheck::accept();
 }

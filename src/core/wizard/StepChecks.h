@@ -1,5 +1,7 @@
 #pragma once
 
+#include "core/basics/ShapeKinds.h"
+
 #include <QDate>
 #include <QList>
 #include <QString>
@@ -56,7 +58,7 @@ StepCheck checkDataSource(const QString& path);
 StepCheck checkSystem(const QString& text);
 
 // Asked for each promoter about to join alreadyChosen others: a campaign is made for one promoter.
-StepCheck checkPromoterJoins(const QString& shapeKind, qsizetype alreadyChosen);
+StepCheck checkPromoterJoins(ShapeKind shapeKind, qsizetype alreadyChosen);
 // The chosen promoters: at least one, each working in the system.
 StepCheck checkPromoters(Database& db, const QString& systemName, const QStringList& promoters);
 
@@ -78,6 +80,6 @@ Checked<QList<ChosenParameter>> checkParameterEntries(Database& db, const QStrin
                                                       const QStringList& entries);
 Checked<QList<ChosenParameter>> checkParameterIds(Database& db, const QStringList& promoters, const QStringList& ids);
 // The names the chosen parameters give their shapes are checked by checkParameterShapeNames
-// (core/gathering/ShapeNames.h), beside the run's own test of them.
+// (core/wizard/ShapeNames.h), beside the run's own test of them.
 
 } // namespace cartolin

@@ -6,13 +6,13 @@
 
 namespace cartolin {
 
-QMap<QString, QString> coordinateSystemSettings()
+QMap<CoordinateKind, QString> coordinateSystemSettings()
 {
     QSettings settings(QStringLiteral("Cartolin"), QStringLiteral("Cartolin"));
     settings.beginGroup(QStringLiteral("CoordinateSystems"));
-    QMap<QString, QString> systems;
-    for (const QString& kind : {coordinatesMilitary(), coordinatesNormal()}) {
-        const QString code = settings.value(kind).toString().trimmed();
+    QMap<CoordinateKind, QString> systems;
+    for (const CoordinateKind kind : {CoordinateKind::Military, CoordinateKind::Normal}) {
+        const QString code = settings.value(settingName(kind)).toString().trimmed();
         if (!code.isEmpty())
             systems.insert(kind, code);
     }

@@ -1,9 +1,9 @@
 #include "gui/run/MainWindow.h"
 
 #include "core/basics/ShapeKinds.h"
-#include "core/gathering/ShapeNames.h"
 #include "core/run/RunDriver.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/ShapeNames.h"
 #include "gui/run/CoordinateSettings.h"
 #include "gui/run/PreviewWindow.h"
 #include "gui/run/PublishSettings.h"
@@ -186,7 +186,7 @@ void MainWindow::openPreview(QListWidgetItem* item)
 {
     if (!item || !(item->flags() & Qt::ItemIsEnabled))
         return;
-    const QString folder = choices_.ShapeFolder.isEmpty() ? ShapeFolder_TB[0]->text() : choices_.ShapeFolder;
+    const QString folder = runShapeFolder_.isEmpty() ? ShapeFolder_TB[0]->text() : runShapeFolder_;
     const QString path = QDir(folder).filePath(item->text());
     if (!QFileInfo::exists(path)) {
         setStatusText(1, QStringLiteral("'%1' is not written yet.").arg(item->text()));
@@ -200,7 +200,7 @@ void MainWindow::openPreview(QListWidgetItem* item)
 void MainWindow::load()
 {
     fillShapeNames(choices_);
-    for (int i = 1; i <= choices_.ShapeCount; ++i) {
+    for (int i = 1; i <= choices_.ShapeNames.count(); ++i) {
         // The list is narrow: the whole name of a long one is in its tool tip.
         auto* item = new QListWidgetItem(choices_.ShapeNames(i) + QStringLiteral(".shp"), List1);
         item->setToolTip(item->text());
@@ -399,7 +399,7 @@ void MainWindow::createShapeFiles()
     inputs.shapeFolder = ShapeFolder_TB[0]->text();
     inputs.templatesFolder = TemplatesFolder_TB->text();
     inputs.coordinateType = [this] {
-        return MilitaryCoordinates_OB->isChecked() ? coordinatesMilitary() : coordinatesNormal();
+        return MilitaryCoordinates_OB->isChecked() ? CoordinateKind::Military : CoordinateKind::Normal;
     };
     inputs.coordinateSystems = coordinateSystemSettings();
     readPublishSettings(inputs);
@@ -410,8 +410,10 @@ void MainWindow::createShapeFiles()
     // ends the program. Kept open, a completed run leaves its shapes to preview until Close, and a
     // stopped one ends when the previews opened before it close.
     endAsked_ = false;
+    runShapeFolder_ = inputs.shapeFolder;
     const RunOutcome outcome = runShapes(choices_, inputs, *this);
     if (outcome == RunOutcome::NotStarted) {
+        runShapeFolder_.clear();
         setRunning(false);
     } else if (outcome == RunOutcome::Completed && defaults_.keepOpenAfterRun) {
         offerPreviews();

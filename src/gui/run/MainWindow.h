@@ -116,6 +116,7 @@ class MainWindow : public FormWindow, public FrontEnd {
     QPointer<WarningWindow> warning_;
     QPointer<AboutWindow> about_;
     QStringList heldLosses_;
+    QString runShapeFolder_; // the shape folder of the run started last; empty before one
 };
 
 } // namespace cartolin

@@ -8,7 +8,7 @@ class QGroupBox;
 
 namespace cartolin {
 
-// The campaign type of the one chosen promoter (kind "Campanha").
+// The campaign type of the one chosen promoter (a campaign shape).
 class CampaignForm : public WizardForm {
     Q_OBJECT
   public:

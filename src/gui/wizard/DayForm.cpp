@@ -40,9 +40,8 @@ bool DayForm::next()
         days << value.toDate();
     if (!accepts(checkDays(*choices_.Connection, choices_.CampaignTypeName, choices_.Promoters(1), days)))
         return false;
-    choices_.ShapeCount = static_cast<int>(days.size());
     choices_.Days.assign(days);
-    choices_.ShapeNames = OneBasedList<QString>(choices_.ShapeCount);
+    choices_.ShapeNames = OneBasedList<QString>(days.size());
     return true;
 }
 

@@ -1,8 +1,8 @@
 #include "gui/wizard/ParameterForm.h"
 
 #include "core/basics/ShapeKinds.h"
-#include "core/gathering/ShapeNames.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/ShapeNames.h"
 #include "core/wizard/StepChecks.h"
 #include "core/wizard/WizardQueries.h"
 #include "gui/ui/Dialogs.h"
@@ -44,10 +44,9 @@ bool ParameterForm::next()
     // Names that cannot all be files are refused here, by the run's own test, while the choice can change.
     if (!accepts(checkParameterShapeNames(ids)))
         return false;
-    choices_.ShapeCount = static_cast<int>(chosen.value.size());
     choices_.ParameterNames.assign(names);
     choices_.ParameterIDs.assign(ids);
-    choices_.ShapeNames = OneBasedList<QString>(choices_.ShapeCount);
+    choices_.ShapeNames = OneBasedList<QString>(ids.size());
     return true;
 }
 

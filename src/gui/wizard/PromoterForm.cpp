@@ -39,7 +39,6 @@ bool PromoterForm::next()
     const QStringList chosen = Frame2->chosenTexts();
     if (!accepts(checkPromoters(*choices_.Connection, choices_.SystemName, chosen)))
         return false;
-    choices_.PromoterCount = static_cast<int>(chosen.size());
     choices_.Promoters.assign(chosen);
     return true;
 }

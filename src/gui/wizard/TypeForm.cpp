@@ -65,9 +65,9 @@ bool TypeForm::next()
     return accepts(checkDataSource(Vessamo_DataSourceFile_TB->text()));
 }
 
-QString TypeForm::shapeKind() const
+ShapeKind TypeForm::shapeKind() const
 {
-    return Campaign_OB->isChecked() ? kindCampaign() : kindParameter();
+    return Campaign_OB->isChecked() ? ShapeKind::Campaign : ShapeKind::Parameter;
 }
 
 void TypeForm::browse()

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/basics/ShapeKinds.h"
 #include "gui/wizard/WizardForm.h"
 
 class QGroupBox;
@@ -29,7 +30,7 @@ class TypeForm : public WizardForm {
     bool next() override;
 
     // The kind the option buttons select.
-    QString shapeKind() const;
+    ShapeKind shapeKind() const;
 
   public slots:
     void browse();

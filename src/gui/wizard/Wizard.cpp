@@ -37,6 +37,25 @@ size_t slot(Wizard::Step step)
     return static_cast<size_t>(step);
 }
 
+// The order of the windows for each kind of shape: Next goes one step along it, Back one step back.
+const QList<Wizard::Step>& stepOrder(ShapeKind kind)
+{
+    using Step = Wizard::Step;
+    static const QList<Step> campaign{Step::Type, Step::System, Step::Promoter, Step::Campaign, Step::Day, Step::Main};
+    static const QList<Step> parameter{Step::Type, Step::System, Step::Promoter, Step::Parameter, Step::Main};
+    return kind == ShapeKind::Campaign ? campaign : parameter;
+}
+
+// The step `by` places from step in the order of kind; step itself at either end of it.
+Wizard::Step stepFrom(Wizard::Step step, ShapeKind kind, int by)
+{
+    const QList<Wizard::Step>& order = stepOrder(kind);
+    const qsizetype at = order.indexOf(step);
+    if (at < 0)
+        throw std::logic_error("a window outside the order of its kind of shape");
+    return order.value(at + by, step);
+}
+
 WizardForm* makeForm(Wizard::Step step, Choices& choices, Dialogs& dialogs, const Defaults& defaults)
 {
     switch (step) {
@@ -218,42 +237,15 @@ void Wizard::next(Step step)
     if (ended_ || state(step) == State::NotLoaded)
         return;
     guarded(step, [&] {
-        switch (step) {
-        case Step::Type:
+        if (step == Step::Main)
+            return;
+        if (step == Step::Type) {
             nextFromTypeForm();
             return;
-        case Step::System:
-            if (systemForm()->next()) {
-                hide(Step::System);
-                show(Step::Promoter);
-            }
-            return;
-        case Step::Promoter:
-            if (promoterForm()->next()) {
-                hide(Step::Promoter);
-                show(choices_.ShapeKind == kindCampaign() ? Step::Campaign : Step::Parameter);
-            }
-            return;
-        case Step::Campaign:
-            if (campaignForm()->next()) {
-                hide(Step::Campaign);
-                show(Step::Day);
-            }
-            return;
-        case Step::Day:
-            if (dayForm()->next()) {
-                hide(Step::Day);
-                show(Step::Main);
-            }
-            return;
-        case Step::Parameter:
-            if (parameterForm()->next()) {
-                hide(Step::Parameter);
-                show(Step::Main);
-            }
-            return;
-        case Step::Main:
-            return;
+        }
+        if (static_cast<WizardForm*>(windows_[slot(step)].data())->next()) {
+            hide(step);
+            show(stepFrom(step, choices_.ShapeKind, +1));
         }
     });
 }
@@ -276,7 +268,7 @@ void Wizard::nextFromTypeForm()
     choices_.DataSourceFile = source;
     choices_.ShapeKind = form->shapeKind();
     hide(Step::Type);
-    show(Step::System);
+    show(stepFrom(Step::Type, choices_.ShapeKind, +1));
 }
 
 // A data source that cannot be opened is reported and the user stays on TypeForm to pick
@@ -329,36 +321,14 @@ void Wizard::back(Step step)
     if (ended_ || state(step) == State::NotLoaded)
         return;
     guarded(step, [&] {
-        switch (step) {
-        case Step::Type:
+        if (step == Step::Type || (step == Step::Main && mainWindow()->isRunning()))
             return;
-        case Step::System:
-            hide(Step::System);
-            show(Step::Type);
-            return;
-        case Step::Promoter:
-            unload(Step::Promoter);
-            show(Step::System);
-            return;
-        case Step::Campaign:
-            unload(Step::Campaign);
-            show(Step::Promoter);
-            return;
-        case Step::Day:
-            unload(Step::Day);
-            show(Step::Campaign);
-            return;
-        case Step::Parameter:
-            unload(Step::Parameter);
-            show(Step::Promoter);
-            return;
-        case Step::Main:
-            if (mainWindow()->isRunning())
-                return;
-            unload(Step::Main);
-            show(choices_.ShapeKind == kindCampaign() ? Step::Day : Step::Parameter);
-            return;
-        }
+        // The system window keeps its list for the next pass; the later ones are made anew.
+        if (step == Step::System)
+            hide(step);
+        else
+            unload(step);
+        show(stepFrom(step, choices_.ShapeKind, -1));
     });
 }
 

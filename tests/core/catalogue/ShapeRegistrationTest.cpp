@@ -4,7 +4,8 @@
 #include "core/basics/Error.h"
 #include "core/basics/ShapeKinds.h"
 #include "core/catalogue/ShapeRegistration.h"
-#include "core/wizard/Choices.h"
+#include "core/database/Database.h"
+#include "core/job/ShapeJob.h"
 
 #include <QDateTime>
 #include <QRegularExpression>
@@ -54,34 +55,37 @@ class ShapeRegistration : public ::testing::Test {
     void SetUp() override
     {
         path = test::makeSqliteFromScript(dir);
-        choices.Connection = std::make_unique<Database>();
-        choices.Connection->open(path);
+        connection->open(path);
     }
 
-    Database& db() { return *choices.Connection; }
+    Database& db() { return *connection; }
 
     void parameterShape(const QString& system, const QString& id)
     {
-        choices.ShapeKind = kindParameter();
-        choices.SystemName = system;
-        choices.ParameterIDs = {id};
-        choices.ShapeCount = 1;
-        choices.ShapeNames = {id};
+        job = {};
+        job.kind = ShapeKind::Parameter;
+        job.systemName = system;
+        job.parameterId = id;
+        job.name = id;
     }
 
     void campaignShape(const QString& name, const QDate& day)
     {
-        choices.ShapeKind = kindCampaign();
-        choices.SystemName = kRiaSaoTome;
-        choices.CampaignTypeName = kMonthly;
-        choices.Days = {day};
-        choices.ShapeCount = 1;
-        choices.ShapeNames = {name};
+        job = {};
+        job.kind = ShapeKind::Campaign;
+        job.systemName = kRiaSaoTome;
+        job.campaignTypeName = kMonthly;
+        job.day = day;
+        job.name = name;
     }
+
+    // Records the job's shape with these parameters, as a run of one shape does.
+    void record(const QStringList& parameterIds) { RecordShapes(db(), {job}, {parameterIds}, ui); }
 
     QTemporaryDir dir;
     QString path;
-    Choices choices;
+    std::unique_ptr<Database> connection = std::make_unique<Database>();
+    ShapeJob job;
     RecordingFrontEnd ui;
 };
 
@@ -92,7 +96,7 @@ TEST_F(ShapeRegistration, NewParameterShapeGetsItsRowAndOneParameterRow)
         SCOPED_TRACE(name.toStdString());
         parameterShape(kRiaSaoTome, name);
         const QString before = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
-        RecordShape(1, choices, {name}, ui);
+        record({name});
         const QString after = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"));
 
         EXPECT_TRUE(ui.questions.isEmpty());
@@ -122,7 +126,7 @@ TEST_F(ShapeRegistration, ExistingShapeAnsweredYesKeepsItsIdAndReplacesItsRowsEx
 {
     campaignShape(QStringLiteral("MM160124"), QDate(2024, 2, 13));
     ui.answers = {true};
-    RecordShape(1, choices, {QStringLiteral("OD"), QStringLiteral("pH")}, ui);
+    record({QStringLiteral("OD"), QStringLiteral("pH")});
 
     ASSERT_EQ(ui.questions.size(), 1);
     EXPECT_EQ(ui.questions[0].text,
@@ -154,7 +158,7 @@ TEST_F(ShapeRegistration, ExistingShapeAnsweredNoChangesNothing)
             parameterShape(kRiaSaoTome, QStringLiteral("Cond"));
         const QStringList before = catalogue(db());
         ui.answers = {false};
-        RecordShape(1, choices, {QStringLiteral("Sal")}, ui);
+        record({QStringLiteral("Sal")});
         EXPECT_EQ(catalogue(db()), before);
     }
     EXPECT_EQ(ui.questions.size(), 2);
@@ -166,7 +170,7 @@ TEST_F(ShapeRegistration, SameNameUnderAnotherSystemIsANewShape)
     parameterShape(kRiaSaoTome, QStringLiteral("OD"));
     const QStringList lagoaBefore = column(db(), QStringLiteral("SELECT Shape_ID || DataIntroducao FROM Shapes WHERE "
                                                                 "NomeShape = 'OD' AND Sistema_ID = 2"));
-    RecordShape(1, choices, {QStringLiteral("OD")}, ui);
+    record({QStringLiteral("OD")});
 
     EXPECT_TRUE(ui.questions.isEmpty());
     EXPECT_EQ(column(db(), QStringLiteral("SELECT Sistema_ID FROM Shapes WHERE NomeShape = 'OD' ORDER BY Sistema_ID")),
@@ -179,7 +183,7 @@ TEST_F(ShapeRegistration, SameNameUnderAnotherSystemIsANewShape)
 
     // And under Lagoa Funda the same name is the existing one.
     parameterShape(kLagoaFunda, QStringLiteral("OD"));
-    RecordShape(1, choices, {QStringLiteral("OD")}, ui);
+    record({QStringLiteral("OD")});
     ASSERT_EQ(ui.questions.size(), 1);
 }
 
@@ -201,12 +205,12 @@ TEST_F(ShapeRegistration, StatementFailingPartWayLeavesTheShapeAsItWas)
         campaignShape(c.name, c.day);
         const QStringList before = catalogue(db());
         ui.answers = {true};
-        EXPECT_THROW(RecordShape(1, choices, {QStringLiteral("Temp"), QStringLiteral("BAD")}, ui), Error);
+        EXPECT_THROW(record({QStringLiteral("Temp"), QStringLiteral("BAD")}), Error);
         EXPECT_EQ(catalogue(db()), before);
     }
     // The connection is usable afterwards: no transaction was left open.
     campaignShape(QStringLiteral("MM130224"), QDate(2024, 2, 13));
-    RecordShape(1, choices, {QStringLiteral("Temp")}, ui);
+    record({QStringLiteral("Temp")});
     EXPECT_EQ(column(db(), QStringLiteral("SELECT COUNT(*) FROM Shapes WHERE NomeShape = 'MM130224'")),
               QStringList{QStringLiteral("1")});
 }
@@ -226,38 +230,37 @@ TEST_F(ShapeRegistration, MissingReferenceRowIsNamedAndNothingIsWritten)
                QStringLiteral("TiposCampanha")}}) {
         SCOPED_TRACE(c.what);
         QTemporaryDir own;
-        choices.Connection->close();
+        connection->close();
         const QString bent = test::makeSqliteFromScript(own);
         test::runSql(bent, c.removal);
-        choices.Connection->open(bent);
+        connection->open(bent);
         campaignShape(QStringLiteral("MM130224"), QDate(2024, 2, 13));
         const QStringList before = catalogue(db());
         try {
-            RecordShape(1, choices, {QStringLiteral("Temp")}, ui);
+            record({QStringLiteral("Temp")});
             ADD_FAILURE() << "no error";
         } catch (const Error& error) {
             EXPECT_TRUE(error.message().contains(c.named)) << error.message().toStdString();
             EXPECT_TRUE(error.message().contains(QStringLiteral("MM130224")));
         }
         EXPECT_EQ(catalogue(db()), before);
-        choices.Connection->close();
+        connection->close();
     }
 }
 
 TEST_F(ShapeRegistration, WorkingCopyRefusesToRecord)
 {
-    choices.Connection->close();
+    connection->close();
     {
         QSqlDatabase copy = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("registration-copy"));
         copy.setDatabaseName(path);
         ASSERT_TRUE(copy.open());
-        choices.Connection->adopt(std::move(copy), Database::Kind::Access, true,
-                                  QStringLiteral("/data/brinestore.mdb"));
+        connection->adopt(std::move(copy), Database::Kind::Access, true, QStringLiteral("/data/brinestore.mdb"));
     }
     parameterShape(kRiaSaoTome, QStringLiteral("Temp"));
     const QStringList before = catalogue(db());
     try {
-        RecordShape(1, choices, {QStringLiteral("Temp")}, ui);
+        record({QStringLiteral("Temp")});
         ADD_FAILURE() << "no error";
     } catch (const Error& error) {
         EXPECT_TRUE(error.message().contains(QStringLiteral("cartolin-cli convert \"/data/brinestore.mdb\"")))

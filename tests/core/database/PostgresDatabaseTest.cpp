@@ -13,7 +13,7 @@
 #include "core/database/PostgresAdmin.h"
 #include "core/database/PostgresConnection.h"
 #include "core/database/Schema.h"
-#include "core/wizard/Choices.h"
+#include "core/job/ShapeJob.h"
 #include "core/wizard/WizardQueries.h"
 
 #include <QSqlQuery>
@@ -233,23 +233,22 @@ struct Registrar {
     void run()
     {
         try {
-            Choices choices;
-            choices.Connection = std::make_unique<Database>();
-            choices.Connection->open(uri);
-            choices.ShapeKind = kindCampaign();
-            choices.SystemName = QStringLiteral("Ria de São Tomé");
-            choices.CampaignTypeName = QStringLiteral("Monitorização Mensal");
-            choices.ShapeCount = 1;
-            choices.ShapeNames.append(shapeName);
-            choices.Days.append(QDate(2024, 2, 13));
+            Database connection;
+            connection.open(uri);
+            ShapeJob job;
+            job.kind = ShapeKind::Campaign;
+            job.systemName = QStringLiteral("Ria de São Tomé");
+            job.campaignTypeName = QStringLiteral("Monitorização Mensal");
+            job.name = shapeName;
+            job.day = QDate(2024, 2, 13);
             test::RecordingFrontEnd ui;
             ui.answers = {true, true}; // replace, should the other user have been first
             // Both start together, so the two transactions overlap.
             ready->fetch_add(1);
             while (ready->load() < 2)
                 QThread::yieldCurrentThread();
-            RecordShape(1, choices, parameters, ui);
-            choices.Connection->close();
+            RecordShapes(connection, {job}, {parameters}, ui);
+            connection.close();
         } catch (const Error& e) {
             failure = e.message();
         }

@@ -3,8 +3,8 @@
 #include "TestHelpers.h"
 
 #include "core/basics/Error.h"
+#include "core/basics/FileSystem.h"
 #include "core/database/Database.h"
-#include "core/database/FileSystem.h"
 #include "core/database/Schema.h"
 #include "core/database/SchemaSetup.h"
 

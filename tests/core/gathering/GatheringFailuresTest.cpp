@@ -33,7 +33,7 @@ TEST_F(GatheringFailures, PointsWithoutTheChosenCoordinatesStopTheRun)
         failureOf([&] { ReadShapeData(1, choices, table, ui); }),
         QStringLiteral("Some Points haven't Military Coordinates defined. Correct this fault directly on Database"));
 
-    choices.CoordinateType = coordinatesNormal();
+    coordinates = CoordinateKind::Normal;
     ReadShapeData(1, choices, table, ui);
     ASSERT_EQ(table.RecordCount, 2);
     EXPECT_DOUBLE_EQ(table.PointY(1), 37.10);
@@ -48,7 +48,7 @@ TEST_F(GatheringFailures, PointsWithoutTheChosenCoordinatesStopTheRun)
 TEST_F(GatheringFailures, MissingPlainCoordinatesStopAtTheFirstSuchPoint)
 {
     bend(QStringLiteral("UPDATE Pontos SET Longitude = NULL WHERE Ponto_ID = 2;"));
-    campaign(kRiaSaoTome, QStringLiteral("TARVOSEL"), kMonthly, {kJanuary}, coordinatesNormal());
+    campaign(kRiaSaoTome, QStringLiteral("TARVOSEL"), kMonthly, {kJanuary}, CoordinateKind::Normal);
     EXPECT_EQ(failureOf([&] { ReadShapeData(1, choices, table, ui); }),
               QStringLiteral("Some Points haven't Coordinates defined. Correct this fault directly on Database"));
     EXPECT_EQ(ui.status[1].size(), 2); // record 1 was read, record 2 is at point 2

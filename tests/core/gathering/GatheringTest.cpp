@@ -89,7 +89,6 @@ TEST_F(CampaignGathering, NullsBecomeMarkersAnnouncedOncePerAttribute)
     // Depths come before the texts within a record.
     const QStringList expected{numberWarning("ProfundidadeMaxima"), hourWarning(), numberWarning("Profundidade")};
     EXPECT_EQ(ui.warnings, expected);
-    EXPECT_EQ(choices.WarningText, expected.constLast());
 }
 
 TEST_F(CampaignGathering, ParametersAreTellApartByExactIdentifierAndNullUnitsAreEmpty)
@@ -140,7 +139,7 @@ INSTANTIATE_TEST_SUITE_P(Records, CampaignProgress, ::testing::Values(9, 25));
 
 TEST_F(ParameterGathering, ReadsEveryAnalysisWithItsSamplePointMethodLaboratoryAndPromoter)
 {
-    parameters(kRiaSaoTome, {"TARVOSEL"}, {"Cond"}, {"Condutividade elétrica"}, coordinatesNormal());
+    parameters(kRiaSaoTome, {"TARVOSEL"}, {"Cond"}, {"Condutividade elétrica"}, CoordinateKind::Normal);
     ReadShapeData(1, choices, table, ui);
 
     ASSERT_EQ(table.RecordCount, 19);
@@ -232,7 +231,7 @@ TEST_F(GatheringRun, LayoutIsKnownBeforeTheFirstRecordIsRead)
     campaign(kRiaSaoTome, QStringLiteral("TARVOSEL"), kMonthly, {kFebruary});
     {
         MissingNumberCounts counts;
-        const ShapeGathering gathering(1, choices, ui, counts);
+        const ShapeGathering gathering(jobOf(choices, 1), *choices.Connection, ui, counts);
         const ShapeLayout& layout = gathering.layout();
         EXPECT_EQ(layout.NumericParamIDs.toList(), (QStringList{"Temp", "Cond", "OD", "Sal", "NO3", "PO4", "SST"}));
         EXPECT_EQ(layout.RecordCount, 5);
@@ -241,7 +240,7 @@ TEST_F(GatheringRun, LayoutIsKnownBeforeTheFirstRecordIsRead)
     }
     parameters(kLagoaFunda, {"CORVAN"}, {"pH"}, {"pH"});
     MissingNumberCounts counts;
-    const ShapeGathering gathering(1, choices, ui, counts);
+    const ShapeGathering gathering(jobOf(choices, 1), *choices.Connection, ui, counts);
     const ShapeLayout& layout = gathering.layout();
     EXPECT_EQ(layout.NumericFields.toList(), (QStringList{"pH", "Prof.", "Prof.Max."}));
     EXPECT_EQ(layout.NumericColumns.toList(), (QStringList{"pH", "Profundidade", "ProfundidadeMaxima"}));

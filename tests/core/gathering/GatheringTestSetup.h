@@ -7,7 +7,9 @@
 #include "core/database/Database.h"
 #include "core/gathering/Gathering.h"
 #include "core/gathering/RecordSink.h"
+#include "core/run/ShapeJobs.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/ShapeNames.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -33,11 +35,21 @@ struct GatheredShape : RecordSink {
     MissingNumberCounts nullCounts; // kept from shape to shape, as a run keeps them
 };
 
+// The job of shape n of the choices as they stand, its points read as coordinates says.
+inline ShapeJob jobOf(Choices& choices, int n, CoordinateKind coordinates = CoordinateKind::Military)
+{
+    fillShapeNames(choices);
+    ShapeJob job = shapeJob(choices, n);
+    job.coordinates = coordinates;
+    return job;
+}
+
 // Reads shape n into table, as a run would hand it to the writers.
-inline void ReadShapeData(int n, Choices& choices, GatheredShape& table, FrontEnd& ui)
+inline void ReadShapeData(int n, Choices& choices, GatheredShape& table, FrontEnd& ui,
+                          CoordinateKind coordinates = CoordinateKind::Military)
 {
     table.records.clear();
-    ShapeGathering gathering(n, choices, ui, table.nullCounts);
+    ShapeGathering gathering(jobOf(choices, n, coordinates), *choices.Connection, ui, table.nullCounts);
     const ShapeLayout& layout = gathering.layout();
     table.RecordCount = layout.RecordCount;
     table.NumericFields = layout.NumericColumns;
@@ -65,6 +77,12 @@ class GatheringRun : public ::testing::Test {
 
     void bend(const QString& sql) { runSql(path, sql); }
 
+    // Shape n read with the fixture's coordinates.
+    void ReadShapeData(int n, Choices& of, GatheredShape& into, FrontEnd& with)
+    {
+        test::ReadShapeData(n, of, into, with, coordinates);
+    }
+
     void openDatabase()
     {
         choices.Connection = std::make_unique<Database>();
@@ -72,31 +90,27 @@ class GatheringRun : public ::testing::Test {
     }
 
     void campaign(const QString& system, const QString& promoter, const QString& type, const QList<QDate>& days,
-                  const QString& coordinates = coordinatesMilitary())
+                  CoordinateKind kind = CoordinateKind::Military)
     {
         openDatabase();
-        choices.ShapeKind = kindCampaign();
+        choices.ShapeKind = ShapeKind::Campaign;
         choices.SystemName = system;
         choices.Promoters = {promoter};
-        choices.PromoterCount = 1;
         choices.CampaignTypeName = type;
         choices.Days.assign(days);
-        choices.ShapeCount = static_cast<int>(days.size());
-        choices.CoordinateType = coordinates;
+        coordinates = kind;
     }
 
     void parameters(const QString& system, const QStringList& promoters, const QStringList& ids,
-                    const QStringList& names, const QString& coordinates = coordinatesMilitary())
+                    const QStringList& names, CoordinateKind kind = CoordinateKind::Military)
     {
         openDatabase();
-        choices.ShapeKind = kindParameter();
+        choices.ShapeKind = ShapeKind::Parameter;
         choices.SystemName = system;
         choices.Promoters.assign(promoters);
-        choices.PromoterCount = static_cast<int>(promoters.size());
         choices.ParameterIDs.assign(ids);
         choices.ParameterNames.assign(names);
-        choices.ShapeCount = static_cast<int>(ids.size());
-        choices.CoordinateType = coordinates;
+        coordinates = kind;
     }
 
     // The text cells of one record, attribute 1 first.
@@ -118,6 +132,7 @@ class GatheringRun : public ::testing::Test {
     QTemporaryDir dir;
     QString path;
     Choices choices;
+    CoordinateKind coordinates = CoordinateKind::Military;
     GatheredShape table;
     RecordingFrontEnd ui;
 };

@@ -1,5 +1,4 @@
 #include "core/database/SampleValues.h"
-#include "core/gathering/Gathering.h"
 
 #include <QDateTime>
 #include <QTime>
@@ -26,8 +25,11 @@ TEST(GatheringValues, TimeOfDayInEveryFormADatabaseHoldsIt)
         {QStringLiteral("1015"), std::nullopt},
         {QStringLiteral(""), std::nullopt},
     };
-    for (const auto& c : cases)
-        EXPECT_EQ(sample::shortTime(c.value), c.expected) << c.value.toString().toStdString();
+    for (const auto& c : cases) {
+        const std::optional<int> minute = sample::minuteOfDay(c.value);
+        EXPECT_EQ(minute ? std::optional<QString>(sample::minuteText(*minute)) : std::nullopt, c.expected)
+            << c.value.toString().toStdString();
+    }
 }
 
 TEST(GatheringValues, DayOfADateValue)
@@ -40,14 +42,4 @@ TEST(GatheringValues, DayOfADateValue)
     EXPECT_FALSE(sample::dayOf(QVariant()).isValid());
     EXPECT_FALSE(sample::dayOf(QStringLiteral("16/01/2024")).isValid());
     EXPECT_FALSE(sample::dayOf(QStringLiteral("2024-02-30")).isValid());
-}
-
-TEST(GatheringValues, QueryDateAndProgressMaximum)
-{
-    EXPECT_EQ(FormatSqlDate(QDate(2005, 3, 5)), QStringLiteral("03-05-2005"));
-    EXPECT_EQ(MaxOfArray(1, {0}), 1);
-    EXPECT_EQ(MaxOfArray(1, {2}), 2);
-    EXPECT_EQ(MaxOfArray(1, {}), 1);
-    EXPECT_EQ(MaxOfArray(0, {3, 7, 6}), 7);
-    EXPECT_EQ(MaxOfArray(-5, {-7, -6}), -5);
 }

@@ -9,9 +9,9 @@
 #include "core/basics/Error.h"
 #include "core/basics/ShapeKinds.h"
 #include "core/database/Database.h"
-#include "core/gathering/ShapeNames.h"
 #include "core/run/RunDriver.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/ShapeNames.h"
 #include "core/wizard/StepChecks.h"
 
 #include <QDir>
@@ -73,7 +73,7 @@ enum class Kind { Parameter, Campaign };
 
 // A run of one shape on a fresh copy of the small database bent by sql: the parameter Temp of
 // TARVOSEL, or TARVOSEL's monthly campaign of 16 January 2024.
-RunResult runOn(const QString& sql, Kind kind, const QString& coordinates, const QString& parameterId = "Temp")
+RunResult runOn(const QString& sql, Kind kind, CoordinateKind coordinates, const QString& parameterId = "Temp")
 {
     const QTemporaryDir dir;
     const QString path = test::makeSqliteFromScript(dir);
@@ -89,14 +89,12 @@ RunResult runOn(const QString& sql, Kind kind, const QString& coordinates, const
     choices.Connection->open(path);
     choices.SystemName = kRiaSaoTome;
     choices.Promoters = {kTarvosel};
-    choices.PromoterCount = 1;
-    choices.ShapeCount = 1;
     if (kind == Kind::Parameter) {
-        choices.ShapeKind = kindParameter();
+        choices.ShapeKind = ShapeKind::Parameter;
         choices.ParameterIDs = {parameterId};
         choices.ParameterNames = {QStringLiteral("Temperatura da água")};
     } else {
-        choices.ShapeKind = kindCampaign();
+        choices.ShapeKind = ShapeKind::Campaign;
         choices.CampaignTypeName = QStringLiteral("Monitorização Mensal");
         choices.CampaignTypeAbbrev = QStringLiteral("MM");
         choices.Days = {QDate(2024, 1, 16)};
@@ -121,9 +119,9 @@ RunResult runOn(const QString& sql, Kind kind, const QString& coordinates, const
 // A column a run reads a number from, in the first record of the parameter run.
 struct NumberColumn {
     const char* name;
-    QString update;      // %1: the value, as SQL
-    QString coordinates; // the coordinate kind the run uses
-    QString row;         // how the message names the row and the column
+    QString update;             // %1: the value, as SQL
+    CoordinateKind coordinates; // the coordinate kind the run uses
+    QString row;                // how the message names the row and the column
     // Where the first record shows it: 'x', 'y' or a dBASE field name.
     QString shownIn;
     // A Null: the message that stops the run, or else the stand-in and its warning.
@@ -156,49 +154,49 @@ const QString kPoint1 = QStringLiteral("The point 1 (Cais da Ponte) has the ");
 const std::vector<NumberColumn> kNumberColumns = {
     {"military latitude",
      QStringLiteral("UPDATE Pontos SET LatitudeMilitar = %1 WHERE Ponto_ID = 1"),
-     coordinatesMilitary(),
+     CoordinateKind::Military,
      kPoint1 + QStringLiteral("LatitudeMilitar"),
      QStringLiteral("y"),
      kNoMilitary,
      {}},
     {"military longitude",
      QStringLiteral("UPDATE Pontos SET LongitudeMilitar = %1 WHERE Ponto_ID = 1"),
-     coordinatesMilitary(),
+     CoordinateKind::Military,
      kPoint1 + QStringLiteral("LongitudeMilitar"),
      QStringLiteral("x"),
      kNoMilitary,
      {}},
     {"latitude",
      QStringLiteral("UPDATE Pontos SET Latitude = %1 WHERE Ponto_ID = 1"),
-     coordinatesNormal(),
+     CoordinateKind::Normal,
      kPoint1 + QStringLiteral("Latitude"),
      QStringLiteral("y"),
      kNoNormal,
      {}},
     {"longitude",
      QStringLiteral("UPDATE Pontos SET Longitude = %1 WHERE Ponto_ID = 1"),
-     coordinatesNormal(),
+     CoordinateKind::Normal,
      kPoint1 + QStringLiteral("Longitude"),
      QStringLiteral("x"),
      kNoNormal,
      {}},
     {"maximum depth",
      QStringLiteral("UPDATE Pontos SET ProfundidadeMaxima = %1 WHERE Ponto_ID = 1"),
-     coordinatesMilitary(),
+     CoordinateKind::Military,
      kPoint1 + QStringLiteral("ProfundidadeMaxima"),
      QStringLiteral("PROF.MAX."),
      {},
      numberWarning(QStringLiteral("ProfundidadeMaxima"))},
     {"sample's depth",
      QStringLiteral("UPDATE Amostras SET Profundidade = %1 WHERE Amostra_ID = 1"),
-     coordinatesMilitary(),
+     CoordinateKind::Military,
      QStringLiteral("The sample 1 has the Profundidade"),
      QStringLiteral("PROF."),
      {},
      numberWarning(QStringLiteral("Profundidade"))},
     {"value",
      QStringLiteral("UPDATE Analises SET Valor = %1 WHERE Amostra_ID = 1 AND Parametro_ID = 'Temp'"),
-     coordinatesMilitary(),
+     CoordinateKind::Military,
      QStringLiteral("The analysis of sample 1 for the parameter 'Temp' has the Valor"),
      QStringLiteral("TEMP"),
      QStringLiteral("The analysis of sample 1 for the parameter 'Temp' has no value (its Valor is Null)."),
@@ -280,16 +278,16 @@ TEST(UnreadableNumbers, CampaignValuesFollowTheSameRule)
              {QStringLiteral("CAST('1e309' AS BLOB)"), row + QStringLiteral(" '1e309', which is not a finite number.")},
          }) {
         SCOPED_TRACE(sql.toStdString());
-        const RunResult result = runOn(update.arg(sql), Kind::Campaign, coordinatesMilitary());
+        const RunResult result = runOn(update.arg(sql), Kind::Campaign, CoordinateKind::Military);
         EXPECT_EQ(result.outcome, RunOutcome::Stopped);
         EXPECT_EQ(result.message.toStdString(), stops.toStdString());
         EXPECT_TRUE(result.files.isEmpty()) << result.files.join(QLatin1Char(' ')).toStdString();
     }
-    const RunResult kept = runOn(update.arg(QStringLiteral("'9.8765 ºC'")), Kind::Campaign, coordinatesMilitary());
+    const RunResult kept = runOn(update.arg(QStringLiteral("'9.8765 ºC'")), Kind::Campaign, CoordinateKind::Military);
     ASSERT_EQ(kept.outcome, RunOutcome::Completed) << kept.message.toStdString();
     EXPECT_EQ(kept.numbers.value(QStringLiteral("TEMP")), 9.876);
     // A Null value stops a campaign run as it stops a parameter run.
-    const RunResult null = runOn(update.arg(QStringLiteral("NULL")), Kind::Campaign, coordinatesMilitary());
+    const RunResult null = runOn(update.arg(QStringLiteral("NULL")), Kind::Campaign, CoordinateKind::Military);
     EXPECT_EQ(null.outcome, RunOutcome::Stopped);
     EXPECT_EQ(null.message.toStdString(),
               "The analysis of sample 1 for the parameter 'Temp' has no value (its Valor is Null).");
@@ -303,12 +301,12 @@ const QString kNoName = QStringLiteral("The parameter 'Temp' has no name (its No
 // comes before a run, name that cause rather than the promoters.
 TEST(UnreadableNames, ParameterWithoutNameIsNamedAsTheCause)
 {
-    const RunResult parameterRun = runOn(kNamelessTemp, Kind::Parameter, coordinatesMilitary());
+    const RunResult parameterRun = runOn(kNamelessTemp, Kind::Parameter, CoordinateKind::Military);
     EXPECT_EQ(parameterRun.outcome, RunOutcome::Stopped);
     EXPECT_EQ(parameterRun.message.toStdString(), kNoName.toStdString());
     EXPECT_TRUE(parameterRun.files.isEmpty());
 
-    const RunResult campaignRun = runOn(kNamelessTemp, Kind::Campaign, coordinatesMilitary());
+    const RunResult campaignRun = runOn(kNamelessTemp, Kind::Campaign, CoordinateKind::Military);
     EXPECT_EQ(campaignRun.outcome, RunOutcome::Stopped);
     EXPECT_EQ(campaignRun.message.toStdString(), kNoName.toStdString());
     EXPECT_TRUE(campaignRun.files.isEmpty());
@@ -346,7 +344,7 @@ TEST(UnreadableNames, EmptyParameterIdIsRefusedBeforeAnythingIsWritten)
         const QString expected = QStringLiteral(
             "The parameter 'Temperatura da água' has an empty Parametro_ID in Parametros: give it one there.");
         for (const Kind kind : {Kind::Parameter, Kind::Campaign}) {
-            const RunResult result = runOn(sql, kind, coordinatesMilitary(), id);
+            const RunResult result = runOn(sql, kind, CoordinateKind::Military, id);
             EXPECT_EQ(result.outcome, RunOutcome::Stopped);
             EXPECT_EQ(result.message.toStdString(), expected.toStdString());
             EXPECT_TRUE(result.files.isEmpty()) << result.files.join(QLatin1Char(' ')).toStdString();

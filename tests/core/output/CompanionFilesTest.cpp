@@ -20,8 +20,8 @@ class CompanionFilesTest : public ::testing::Test {
     {
         QDir().mkpath(dir.filePath(QStringLiteral("Shapes")));
         QDir().mkpath(dir.filePath(QStringLiteral("Templates")));
-        choices = test::choicesFor(kindParameter(), {QStringLiteral("UMEK")}, QStringLiteral("OD"), shapes(),
-                                   dir.filePath(QStringLiteral("Templates")));
+        job = test::jobFor(ShapeKind::Parameter, {QStringLiteral("UMEK")}, QStringLiteral("OD"), shapes(),
+                           dir.filePath(QStringLiteral("Templates")));
     }
 
     QString shapes() const { return dir.filePath(QStringLiteral("Shapes")); }
@@ -34,7 +34,7 @@ class CompanionFilesTest : public ::testing::Test {
     }
 
     QTemporaryDir dir;
-    Choices choices;
+    ShapeJob job;
     test::RecordingFrontEnd ui;
 };
 
@@ -43,24 +43,24 @@ class CompanionFilesTest : public ::testing::Test {
 TEST_F(CompanionFilesTest, TheCoordinateKindPicksTheDefaultAndAChosenCodeWins)
 {
     struct Case {
-        QString kind;
+        CoordinateKind kind;
         QString chosen;
         QString expected;
     };
-    for (const Case& c : {Case{coordinatesMilitary(), {}, QStringLiteral("EPSG:20790")},
-                          Case{coordinatesNormal(), {}, QStringLiteral("EPSG:4326")},
-                          Case{coordinatesNormal(), QStringLiteral("EPSG:4258"), QStringLiteral("EPSG:4258")}}) {
-        choices.CoordinateType = c.kind;
-        choices.CoordinateSystemCode = c.chosen;
-        EXPECT_EQ(chosenCoordinateSystem(choices), c.expected);
+    for (const Case& c : {Case{CoordinateKind::Military, {}, QStringLiteral("EPSG:20790")},
+                          Case{CoordinateKind::Normal, {}, QStringLiteral("EPSG:4326")},
+                          Case{CoordinateKind::Normal, QStringLiteral("EPSG:4258"), QStringLiteral("EPSG:4258")}}) {
+        job.coordinates = c.kind;
+        job.coordinateSystemCode = c.chosen;
+        EXPECT_EQ(chosenCoordinateSystem(job), c.expected);
     }
 }
 
 TEST_F(CompanionFilesTest, TheyAreWrittenBesideTheShapefileAndReplaceEarlierOnes)
 {
-    choices.CoordinateType = coordinatesNormal();
+    job.coordinates = CoordinateKind::Normal;
     test::TestShape first = table();
-    writeTestShape(1, choices, first, ui);
+    writeTestShape(job, first, ui);
     EXPECT_EQ(test::filesIn(shapes()),
               (QStringList{QStringLiteral("OD.cpg"), QStringLiteral("OD.dbf"), QStringLiteral("OD.map"),
                            QStringLiteral("OD.prj"), QStringLiteral("OD.shp"), QStringLiteral("OD.shx")}));
@@ -71,9 +71,9 @@ TEST_F(CompanionFilesTest, TheyAreWrittenBesideTheShapefileAndReplaceEarlierOnes
     EXPECT_TRUE(map.contains(QStringLiteral("\"cartolin_title_OD\" \"Oxigénio dissolvido\"")));
 
     // The same shape on the military grid: both files follow.
-    choices.CoordinateType = coordinatesMilitary();
+    job.coordinates = CoordinateKind::Military;
     test::TestShape second = table();
-    writeTestShape(1, choices, second, ui);
+    writeTestShape(job, second, ui);
     EXPECT_EQ(test::readAll(dir.filePath(QStringLiteral("Shapes/OD.prj"))), esriWkt(QStringLiteral("EPSG:20790")));
     EXPECT_TRUE(test::readAll(dir.filePath(QStringLiteral("Shapes/OD.map"))).contains("  UNITS METERS\n"));
 }
@@ -81,14 +81,14 @@ TEST_F(CompanionFilesTest, TheyAreWrittenBesideTheShapefileAndReplaceEarlierOnes
 TEST_F(CompanionFilesTest, AnUnknownCodeStopsTheShapeBeforeAnyFileIsWritten)
 {
     test::TestShape first = table();
-    writeTestShape(1, choices, first, ui);
+    writeTestShape(job, first, ui);
     const QByteArray shp = test::readAll(dir.filePath(QStringLiteral("Shapes/OD.shp")));
     const QStringList before = test::filesIn(shapes());
 
-    choices.CoordinateSystemCode = QStringLiteral("EPSG:99999");
+    job.coordinateSystemCode = QStringLiteral("EPSG:99999");
     test::TestShape second = test::parameterTable(QStringLiteral("OD"), QStringLiteral("O"), QStringLiteral("mg/l"),
                                                   {{{1, 1, 1}, {QStringLiteral("P9")}, QDate(2024, 4, 1), 1, 1}});
-    const QString message = test::errorOf([&] { writeTestShape(1, choices, second, ui); });
+    const QString message = test::errorOf([&] { writeTestShape(job, second, ui); });
     EXPECT_TRUE(message.contains(QStringLiteral("'EPSG:99999' is unknown: crs not found"))) << message.toStdString();
     EXPECT_EQ(test::filesIn(shapes()), before);
     EXPECT_EQ(test::readAll(dir.filePath(QStringLiteral("Shapes/OD.shp"))), shp);

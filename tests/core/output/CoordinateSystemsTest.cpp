@@ -11,8 +11,8 @@ using namespace cartolin;
 
 TEST(CoordinateSystems, TheTwoDefaultsGiveTheMilitaryGridAndWgs84)
 {
-    EXPECT_EQ(defaultCoordinateSystem(coordinatesMilitary()), QStringLiteral("EPSG:20790"));
-    EXPECT_EQ(defaultCoordinateSystem(coordinatesNormal()), QStringLiteral("EPSG:4326"));
+    EXPECT_EQ(defaultCoordinateSystem(CoordinateKind::Military), QStringLiteral("EPSG:20790"));
+    EXPECT_EQ(defaultCoordinateSystem(CoordinateKind::Normal), QStringLiteral("EPSG:4326"));
 
     const CoordinateSystem grid = lookUpCoordinateSystem(QStringLiteral("EPSG:20790"));
     EXPECT_EQ(grid.name, QStringLiteral("Lisbon (Lisbon) / Portuguese National Grid"));
@@ -82,10 +82,10 @@ TEST(CoordinateSystems, WithoutProjDataAWellFormedCodeIsMissingDataAndAMalformed
         EXPECT_EQ(missing, c.missingData);
         EXPECT_TRUE(message.contains(QString::fromUtf8(c.words))) << message.toStdString();
     }
-    const CoordinateSystem degrees = unknownCoordinateSystem(coordinatesNormal());
+    const CoordinateSystem degrees = unknownCoordinateSystem(CoordinateKind::Normal);
     EXPECT_TRUE(degrees.code.isEmpty() && degrees.esriWkt.isEmpty());
     EXPECT_EQ(degrees.mapUnits, QStringLiteral("DD"));
-    EXPECT_EQ(unknownCoordinateSystem(coordinatesMilitary()).mapUnits, QStringLiteral("METERS"));
+    EXPECT_EQ(unknownCoordinateSystem(CoordinateKind::Military).mapUnits, QStringLiteral("METERS"));
 }
 
 // With the data, an unknown code is the choice's fault, never missing data.

@@ -90,7 +90,7 @@ TEST(HtmlTemplates, ParameterShapeForEveryPromoterCase)
 {
     for (const PromoterCase& c : kCases) {
         SCOPED_TRACE(describe(c));
-        const Choices choices = choicesFor(kindParameter(), c.promoters, QStringLiteral("ph"));
+        const ShapeJob job = jobFor(ShapeKind::Parameter, c.promoters, QStringLiteral("ph"));
         // A lower-case identifier; a name and a unit that need escaping and the code page.
         TestShape table = parameterTable(QStringLiteral("ph"), QStringLiteral("pH & <acidez> – campo"),
                                          QStringLiteral("µS/cm <10"), {});
@@ -108,7 +108,7 @@ TEST(HtmlTemplates, ParameterShapeForEveryPromoterCase)
         if (c.extra == Extra::Promoter)
             header += plainHeading("Promotor");
         header += "</th></tr>\r\n";
-        EXPECT_EQ(headerTemplate(choices, table.layout), header);
+        EXPECT_EQ(headerTemplate(job, table.layout), header);
 
         QByteArray body = kMark + "<tr>\r\n" + numberCell("PH", 3) + numberCell("PROF.", 2);
         if (c.maximumDepth)
@@ -119,7 +119,7 @@ TEST(HtmlTemplates, ParameterShapeForEveryPromoterCase)
         if (c.extra == Extra::Promoter)
             body += textCell("PROMOTOR");
         body += "</tr>\r\n";
-        EXPECT_EQ(bodyTemplate(choices, table.layout), body);
+        EXPECT_EQ(bodyTemplate(job, table.layout), body);
     }
 }
 
@@ -127,7 +127,7 @@ TEST(HtmlTemplates, CampaignShapeForEveryPromoterCase)
 {
     for (const PromoterCase& c : kCases) {
         SCOPED_TRACE(describe(c));
-        const Choices choices = choicesFor(kindCampaign(), c.promoters, QStringLiteral("Dia"));
+        const ShapeJob job = jobFor(ShapeKind::Campaign, c.promoters, QStringLiteral("Dia"));
         TestShape table = campaignTable(
             {{QStringLiteral("Enterococos"), QStringLiteral("Enterococos intestinais"), QStringLiteral("ufc/100ml")},
              {QStringLiteral("pH"), QStringLiteral("pH"), QString()}},
@@ -143,7 +143,7 @@ TEST(HtmlTemplates, CampaignShapeForEveryPromoterCase)
         header += unitHeading("Hora", "[hh:mm]");
         header += unitHeading("Data", "[dd-mm-aa]");
         header += "</th></tr>\r\n";
-        EXPECT_EQ(headerTemplate(choices, table.layout), header);
+        EXPECT_EQ(headerTemplate(job, table.layout), header);
 
         // Placeholders name the fields as the attribute table holds them: "Enterococos" is cut.
         QByteArray body =
@@ -151,18 +151,18 @@ TEST(HtmlTemplates, CampaignShapeForEveryPromoterCase)
         if (c.maximumDepth)
             body += numberCell("PROF.MAX.", 2);
         body += textCell("PONTO") + textCell("HORA") + dateCell("DATA") + "</tr>\r\n";
-        EXPECT_EQ(bodyTemplate(choices, table.layout), body);
+        EXPECT_EQ(bodyTemplate(job, table.layout), body);
     }
 }
 
 TEST(HtmlTemplates, PlaceholdersFollowTheUniqueFieldNames)
 {
-    const Choices choices = choicesFor(kindCampaign(), {QStringLiteral("PELVA")}, QStringLiteral("Dia"));
+    const ShapeJob job = jobFor(ShapeKind::Campaign, {QStringLiteral("PELVA")}, QStringLiteral("Dia"));
     TestShape table = campaignTable({{QStringLiteral("Coliformes_totais"), QStringLiteral("CT"), QString()},
                                      {QStringLiteral("coliformes_fecais"), QStringLiteral("CF"), QString()},
                                      {QStringLiteral("Ponto"), QStringLiteral("Ponto"), QString()}},
                                     {});
-    const QByteArray body = bodyTemplate(choices, table.layout);
+    const QByteArray body = bodyTemplate(job, table.layout);
     EXPECT_EQ(body, kMark + "<tr>\r\n" + numberCell("COLIFORMES", 3) + numberCell("COLIFORM_1", 3) +
                         numberCell("PONTO", 3) + numberCell("PROF.", 2) + textCell("PONTO_1") + textCell("HORA") +
                         dateCell("DATA") + "</tr>\r\n");
@@ -173,23 +173,23 @@ TEST(HtmlTemplates, WrittenIntoTheTemplatesFolderAndReplacedByALaterRun)
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     TestShape table = parameterTable(QStringLiteral("ph"), QStringLiteral("pH"), QString(), {});
-    Choices choices =
-        choicesFor(kindParameter(), {QStringLiteral("UMEK")}, QStringLiteral("ph"), QString(), folder.path());
+    ShapeJob job =
+        jobFor(ShapeKind::Parameter, {QStringLiteral("UMEK")}, QStringLiteral("ph"), QString(), folder.path());
     const auto writeTemplates = [&] {
         StagedOutput output;
-        WriteTemplates(1, choices, table.layout, output);
+        WriteTemplates(job, table.layout, output);
         output.commit();
     };
     writeTemplates();
     EXPECT_EQ(filesIn(folder.path()), QStringList({"ph_Header.html", "ph_body.html", "ph_query.html"}));
-    EXPECT_EQ(readAll(QDir(folder.path()).filePath("ph_Header.html")), headerTemplate(choices, table.layout));
-    EXPECT_EQ(readAll(QDir(folder.path()).filePath("ph_body.html")), bodyTemplate(choices, table.layout));
+    EXPECT_EQ(readAll(QDir(folder.path()).filePath("ph_Header.html")), headerTemplate(job, table.layout));
+    EXPECT_EQ(readAll(QDir(folder.path()).filePath("ph_body.html")), bodyTemplate(job, table.layout));
 
-    choices.Promoters = {QStringLiteral("TARVOSEL")};
+    job.promoters = {QStringLiteral("TARVOSEL")};
     writeTemplates();
     EXPECT_EQ(filesIn(folder.path()), QStringList({"ph_Header.html", "ph_body.html", "ph_query.html"}));
     const QByteArray body = readAll(QDir(folder.path()).filePath("ph_body.html"));
-    EXPECT_EQ(body, bodyTemplate(choices, table.layout));
+    EXPECT_EQ(body, bodyTemplate(job, table.layout));
     EXPECT_TRUE(body.contains("[LABORATORI]"));
     EXPECT_FALSE(body.contains("[PROMOTOR]"));
 }
@@ -218,9 +218,9 @@ TEST(HtmlTemplates, HostileNamesAndUnitsAreShownAsTextInTheHeader)
                   "C]"},
          }) {
         SCOPED_TRACE(c.name.toStdString() + " | " + c.unit.toStdString());
-        const Choices choices = choicesFor(kindParameter(), {QStringLiteral("CORVAN")}, QStringLiteral("ph"));
+        const ShapeJob job = jobFor(ShapeKind::Parameter, {QStringLiteral("CORVAN")}, QStringLiteral("ph"));
         const TestShape table = parameterTable(QStringLiteral("ph"), c.name, c.unit, {});
-        const QByteArray header = headerTemplate(choices, table.layout);
+        const QByteArray header = headerTemplate(job, table.layout);
         EXPECT_TRUE(header.contains(unitHeading(c.shownName, c.shownUnit))) << header.toStdString();
     }
 }
@@ -278,8 +278,7 @@ TEST(HtmlTemplates, HostileIdsStillMakeATemplateThatParsesAndFindsEveryField)
     QTemporaryDir templates;
     RecordingFrontEnd ui;
     writeTestShape(
-        1,
-        choicesFor(kindCampaign(), {QStringLiteral("CORVAN")}, QStringLiteral("Dia"), shapes.path(), templates.path()),
+        jobFor(ShapeKind::Campaign, {QStringLiteral("CORVAN")}, QStringLiteral("Dia"), shapes.path(), templates.path()),
         table, ui);
 
     // The field names as the attribute table holds them.

@@ -136,8 +136,8 @@ TEST(MapFile, TheExtentHoldsEveryPointWithAMarginAndIsNeverEmpty)
 TEST(MapFile, AShapeDescribesItsOwnFieldsUnitsAndTemplates)
 {
     QTemporaryDir dir;
-    Choices choices = test::choicesFor(kindParameter(), {QStringLiteral("TARVOSEL")}, QStringLiteral("pH"),
-                                       dir.filePath(QStringLiteral("s")), dir.filePath(QStringLiteral("t")));
+    ShapeJob job = test::jobFor(ShapeKind::Parameter, {QStringLiteral("TARVOSEL")}, QStringLiteral("pH"),
+                                dir.filePath(QStringLiteral("s")), dir.filePath(QStringLiteral("t")));
     const test::TestShape table =
         test::parameterTable(QStringLiteral("pH"), QStringLiteral("Potencial"), QStringLiteral("Sorensen"),
                              {{{7.1, 1, 2}, {}, QDate(2024, 1, 1), 150000, 400000}});
@@ -146,9 +146,9 @@ TEST(MapFile, AShapeDescribesItsOwnFieldsUnitsAndTemplates)
     written.classValues.add(7.1);
     written.days.insert(QDate(2024, 1, 1));
     written.days.insert(QDate(2023, 12, 31));
-    choices.SystemName = QStringLiteral("Ria de São Brás");
-    const MapDescription map = describeShapeMap(QStringLiteral("pH"), choices, table.layout, written,
-                                                lookUpCoordinateSystem(QStringLiteral("EPSG:20790")));
+    job.systemName = QStringLiteral("Ria de São Brás");
+    const MapDescription map =
+        describeShapeMap(job, table.layout, written, lookUpCoordinateSystem(QStringLiteral("EPSG:20790")));
     EXPECT_EQ(map.data, QStringLiteral("pH"));
     EXPECT_EQ(map.header, QStringLiteral("../t/pH_Header.html"));
     EXPECT_EQ(map.body, QStringLiteral("../t/pH_body.html"));

@@ -4,17 +4,17 @@
 #include "core/basics/ShapeKinds.h"
 #include "core/gathering/RecordSink.h"
 #include "core/gathering/ShapeLayout.h"
+#include "core/job/ShapeJob.h"
 #include "core/output/AtomicFiles.h"
 #include "core/run/RunDriver.h"
-#include "core/wizard/Choices.h"
 
 #include <QDate>
 #include <QDir>
 #include <QFile>
 #include <QStringList>
 
-// Shapes as gathering hands them to the writers, and the choices that go with them, for the
-// writer tests.
+// Shapes as gathering hands them to the writers, and the jobs that go with them, for the writer
+// tests.
 namespace cartolin::test {
 
 struct Record {
@@ -50,7 +50,7 @@ inline ShapeRecord shapeRecord(const ShapeLayout& layout, const Record& record)
 inline TestShape parameterTable(const QString& id, const QString& name, const QString& unit,
                                 const QList<Record>& records)
 {
-    return {makeShapeLayout(kindParameter(), {id}, {name}, {unit}, parameterTextColumns(),
+    return {makeShapeLayout(ShapeKind::Parameter, {id}, {name}, {unit}, parameterTextColumns(),
                             QStringLiteral("Ria Formosa"), static_cast<int>(records.size())),
             records};
 }
@@ -70,40 +70,38 @@ inline TestShape campaignTable(const QList<Parameter>& parameters, const QList<R
         names << parameter.name;
         units << parameter.unit;
     }
-    return {makeShapeLayout(kindCampaign(), ids, names, units, campaignTextColumns(), QStringLiteral("Sado"),
+    return {makeShapeLayout(ShapeKind::Campaign, ids, names, units, campaignTextColumns(), QStringLiteral("Sado"),
                             static_cast<int>(records.size())),
             records};
 }
 
-// Writes shape n of the choices the way a run does, staged in output.
-inline void writeTestShape(int n, const Choices& choices, const TestShape& shape, FrontEnd& ui, StagedOutput& output)
+// Writes the job's shape the way a run does, staged in output.
+inline void writeTestShape(const ShapeJob& job, const TestShape& shape, FrontEnd& ui, StagedOutput& output)
 {
-    CreateShapeFile(n, choices, shape.layout, ui, output, [&](RecordSink& sink) {
+    CreateShapeFile(job, shape.layout, ui, output, [&](RecordSink& sink) {
         for (const Record& record : shape.records)
             sink.take(shapeRecord(shape.layout, record));
     });
 }
 
 // The same for a shape on its own: its files are put in place at once, as one set.
-inline void writeTestShape(int n, const Choices& choices, const TestShape& shape, FrontEnd& ui)
+inline void writeTestShape(const ShapeJob& job, const TestShape& shape, FrontEnd& ui)
 {
     StagedOutput output;
-    writeTestShape(n, choices, shape, ui, output);
+    writeTestShape(job, shape, ui, output);
     output.commit();
 }
 
-inline Choices choicesFor(const QString& kind, const QStringList& promoters, const QString& shapeName,
-                          const QString& shapeFolder = {}, const QString& templatesFolder = {})
+inline ShapeJob jobFor(ShapeKind kind, const QStringList& promoters, const QString& shapeName,
+                       const QString& shapeFolder = {}, const QString& templatesFolder = {})
 {
-    Choices choices;
-    choices.ShapeKind = kind;
-    choices.Promoters.assign(promoters);
-    choices.PromoterCount = static_cast<int>(promoters.size());
-    choices.ShapeNames = {shapeName};
-    choices.ShapeCount = 1;
-    choices.ShapeFolder = shapeFolder;
-    choices.TemplatesFolder = templatesFolder;
-    return choices;
+    ShapeJob job;
+    job.kind = kind;
+    job.promoters = promoters;
+    job.name = shapeName;
+    job.shapeFolder = shapeFolder;
+    job.templatesFolder = templatesFolder;
+    return job;
 }
 
 inline QByteArray readAll(const QString& path)

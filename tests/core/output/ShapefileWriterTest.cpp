@@ -89,9 +89,9 @@ class ShapefileWriterTest : public ::testing::Test {
         ASSERT_TRUE(templates.isValid());
     }
 
-    Choices choices(const QString& kind, const QStringList& promoters, const QString& name = QStringLiteral("Shape"))
+    ShapeJob job(ShapeKind kind, const QStringList& promoters, const QString& name = QStringLiteral("Shape"))
     {
-        return choicesFor(kind, promoters, name, shapes.path(), templates.path());
+        return jobFor(kind, promoters, name, shapes.path(), templates.path());
     }
     QString shapePath(const QString& name, const char* extension) const
     {
@@ -132,7 +132,7 @@ TEST_F(ShapefileWriterTest, ParameterShapeHasItsTenFieldsAndEveryValue)
     TestShape table = parameterTable(QStringLiteral("Enterococos"), QStringLiteral("Enterococos intestinais"),
                                      QStringLiteral("ufc/100ml"), parameterRecords());
     table.layout.SystemAbbreviation = QStringLiteral("Açude Ó");
-    writeTestShape(1, choices(kindParameter(), {QStringLiteral("TARVOSEL")}), table, ui);
+    writeTestShape(job(ShapeKind::Parameter, {QStringLiteral("TARVOSEL")}), table, ui);
 
     const Dbf dbf = openDbf(shapePath(QStringLiteral("Shape"), ".dbf"));
     ASSERT_TRUE(dbf);
@@ -221,7 +221,7 @@ TEST_F(ShapefileWriterTest, CampaignShapeWritesEachValueInItsOwnFieldEvenWhenNam
          {QStringLiteral("Coliformes_totais"), QStringLiteral("CT"), QStringLiteral("n")},
          {QStringLiteral("Coliformes_fecais"), QStringLiteral("CF"), QStringLiteral("n")}},
         {{{7.1, 7.2, 1000, 20, 1.5, 2.5}, {QStringLiteral("P1"), QStringLiteral("08:00")}, QDate(2022, 3, 4), 1, 2}});
-    writeTestShape(1, choices(kindCampaign(), {QStringLiteral("CORVAN")}, QStringLiteral("Dia")), table, ui);
+    writeTestShape(job(ShapeKind::Campaign, {QStringLiteral("CORVAN")}, QStringLiteral("Dia")), table, ui);
 
     const Dbf dbf = openDbf(shapePath(QStringLiteral("Dia"), ".dbf"));
     ASSERT_TRUE(dbf);
@@ -287,7 +287,7 @@ TEST_F(ShapefileWriterTest, CharactersOutsideTheCodePageBecomeQuestionMarksWithO
                                        QDate(2021, 1, 1),
                                        0,
                                        0}});
-    writeTestShape(1, choices(kindParameter(), {QStringLiteral("CORVAN")}), table, ui);
+    writeTestShape(job(ShapeKind::Parameter, {QStringLiteral("CORVAN")}), table, ui);
 
     const Dbf dbf = openDbf(shapePath(QStringLiteral("Shape"), ".dbf"));
     ASSERT_TRUE(dbf);
@@ -308,7 +308,7 @@ TEST_F(ShapefileWriterTest, NumbersThatFitNoWayAreStarredAndReportedInTheSameWar
           QDate(2021, 1, 1),
           0,
           0}});
-    writeTestShape(1, choices(kindParameter(), {QStringLiteral("CORVAN")}), table, ui);
+    writeTestShape(job(ShapeKind::Parameter, {QStringLiteral("CORVAN")}), table, ui);
 
     const Dbf dbf = openDbf(shapePath(QStringLiteral("Shape"), ".dbf"));
     ASSERT_TRUE(dbf);
@@ -336,7 +336,7 @@ TEST_F(ShapefileWriterTest, ProgressMovesEveryTenRecordsAndTheRemainingTimeEndsA
         for (int i = 0; i < c.records; ++i)
             records.append({{1, 1, 1}, {"p", "h", "m", "l", "r"}, QDate(2021, 1, 1), double(i), double(i)});
         TestShape table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"), records);
-        writeTestShape(1, choices(kindParameter(), {}, QStringLiteral("P%1").arg(c.records)), table, recorder);
+        writeTestShape(job(ShapeKind::Parameter, {}, QStringLiteral("P%1").arg(c.records)), table, recorder);
 
         SCOPED_TRACE(c.records);
         EXPECT_EQ(recorder.values(FrontEnd::Bar::Writing, 'M'), QList<float>{c.max});
@@ -370,7 +370,7 @@ TEST_F(ShapefileWriterTest, NumbersUseAPointWhateverTheLocaleAndTheLocaleIsResto
         ASSERT_EQ(ScopedNumericLocale::decimalPoint(), ",");
         TestShape table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
                                          {{{7.25, 0.5, 1}, {"p", "h", "m", "l", "r"}, QDate(2021, 1, 1), 0, 0}});
-        writeTestShape(1, choices(kindParameter(), {}), table, ui);
+        writeTestShape(job(ShapeKind::Parameter, {}), table, ui);
         after = ScopedNumericLocale::decimalPoint();
     }
 
@@ -380,7 +380,9 @@ TEST_F(ShapefileWriterTest, NumbersUseAPointWhateverTheLocaleAndTheLocaleIsResto
     EXPECT_EQ(rawField(dbf.get(), 0, 0), padLeft("7.2500", 14));
 }
 
-TEST_F(ShapefileWriterTest, AMissingOrUnusableFolderIsReportedBeforeAnythingIsWritten)
+// The run checks its folders before it starts (RunDriverTest); one that is gone or replaced by a
+// file by the time the writers reach it stops the shape, names it and leaves nothing behind.
+TEST_F(ShapefileWriterTest, AFolderThatCannotTakeTheFilesStopsTheShapeAndLeavesNothing)
 {
     QFile plainFile(QDir(shapes.path()).filePath(QStringLiteral("not-a-folder")));
     ASSERT_TRUE(plainFile.open(QIODevice::WriteOnly));
@@ -396,33 +398,31 @@ TEST_F(ShapefileWriterTest, AMissingOrUnusableFolderIsReportedBeforeAnythingIsWr
         {missing, templates.path(), missing},
         {templates.path(), missing, missing},
         {plainFile.fileName(), templates.path(), plainFile.fileName()},
-        {QString(), templates.path(), QStringLiteral("shape folder")},
     };
     for (const Case& c : cases) {
         TestShape table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
                                          {{{1, 1, 1}, {"p", "h", "m", "l", "r"}, QDate(2021, 1, 1), 0, 0}});
-        const Choices chosen =
-            choicesFor(kindParameter(), {}, QStringLiteral("Shape"), c.shapeFolder, c.templatesFolder);
+        const ShapeJob chosen =
+            jobFor(ShapeKind::Parameter, {}, QStringLiteral("Shape"), c.shapeFolder, c.templatesFolder);
         try {
-            writeTestShape(1, chosen, table, ui);
+            writeTestShape(chosen, table, ui);
             ADD_FAILURE() << "no error for " << c.named.toStdString();
         } catch (const Error& error) {
             EXPECT_TRUE(error.message().contains(QDir::toNativeSeparators(c.named))) << error.message().toStdString();
         }
         EXPECT_EQ(filesIn(shapes.path()), QStringList{"not-a-folder"});
         EXPECT_TRUE(filesIn(templates.path()).isEmpty());
-        EXPECT_TRUE(ui.progress.isEmpty());
     }
 }
 
 TEST_F(ShapefileWriterTest, ASecondShapeOfTheSameNameReplacesTheFirstAndAFailedOneChangesNothing)
 {
-    const Choices chosen = choices(kindCampaign(), {QStringLiteral("NorQuil")}, QStringLiteral("Dia"));
+    const ShapeJob chosen = job(ShapeKind::Campaign, {QStringLiteral("NorQuil")}, QStringLiteral("Dia"));
     QList<Record> three;
     for (int i = 0; i < 3; ++i)
         three.append({{double(i), 1, 1}, {"p", "h"}, QDate(2021, 1, 1), 0, 0});
     TestShape first = campaignTable({{"A", "A", "u"}}, three);
-    writeTestShape(1, chosen, first, ui);
+    writeTestShape(chosen, first, ui);
     // A spatial index made for the first shape no longer fits the second.
     QFile index(shapePath(QStringLiteral("Dia"), ".qix"));
     ASSERT_TRUE(index.open(QIODevice::WriteOnly));
@@ -431,7 +431,7 @@ TEST_F(ShapefileWriterTest, ASecondShapeOfTheSameNameReplacesTheFirstAndAFailedO
     TestShape second =
         campaignTable({{"B", "B", "u"}, {"C", "C", "u"}}, {{{5, 6, 1, 1}, {"q", "h"}, QDate(2021, 1, 2), 0, 0},
                                                            {{7, 8, 1, 1}, {"r", "h"}, QDate(2021, 1, 3), 0, 0}});
-    writeTestShape(1, chosen, second, ui);
+    writeTestShape(chosen, second, ui);
     {
         const Dbf dbf = openDbf(shapePath(QStringLiteral("Dia"), ".dbf"));
         ASSERT_TRUE(dbf);
@@ -454,7 +454,7 @@ TEST_F(ShapefileWriterTest, ASecondShapeOfTheSameNameReplacesTheFirstAndAFailedO
     QList<double> numbers(5002, 1.0);
     TestShape failing = campaignTable(tooMany, {{numbers, {"p", "h"}, QDate(2021, 1, 1), 0, 0}});
     try {
-        writeTestShape(1, chosen, failing, ui);
+        writeTestShape(chosen, failing, ui);
         ADD_FAILURE() << "no error for a table with too many fields for dBASE";
     } catch (const Error& error) {
         EXPECT_TRUE(error.message().contains(QStringLiteral("5,006 fields, 2,960 more than the 2,046 fields")))
@@ -485,16 +485,15 @@ TEST_F(ShapefileWriterTest, ShapesBeyondTheFormatsLimitsAreRefusedBeforeWritingA
     const TestShape parameter = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"), {});
 
     // The most fields shapelib takes, and one more.
-    writeTestShape(1, choices(kindCampaign(), {QStringLiteral("CORVAN")}, QStringLiteral("Wide")), campaignOf(2040),
-                   ui);
+    writeTestShape(job(ShapeKind::Campaign, {QStringLiteral("CORVAN")}, QStringLiteral("Wide")), campaignOf(2040), ui);
     const Dbf wide(DBFOpen(shapePath(QStringLiteral("Wide"), ".dbf").toLocal8Bit().constData(), "rb"));
     ASSERT_TRUE(wide);
     EXPECT_EQ(DBFGetFieldCount(wide.get()), 2046);
     EXPECT_EQ(DBFGetRecordCount(wide.get()), 1);
     const QStringList before = filesIn(shapes.path());
     const QString tooWide = errorOf([&] {
-        writeTestShape(1, choices(kindCampaign(), {QStringLiteral("CORVAN")}, QStringLiteral("Wider")),
-                       campaignOf(2041), ui);
+        writeTestShape(job(ShapeKind::Campaign, {QStringLiteral("CORVAN")}, QStringLiteral("Wider")), campaignOf(2041),
+                       ui);
     });
     EXPECT_EQ(tooWide, QStringLiteral("The shape 'Wider' cannot be written as a shapefile: its attribute table would "
                                       "need 2,047 fields, 1 more than the 2,046 fields the format allows. Choose "

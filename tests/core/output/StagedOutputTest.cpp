@@ -6,7 +6,7 @@
 #include "TestHelpers.h"
 
 #include "core/basics/Error.h"
-#include "core/database/FileSystem.h"
+#include "core/basics/FileSystem.h"
 #include "core/output/AtomicFiles.h"
 #include "core/output/ShapefileWriter.h"
 
@@ -44,8 +44,7 @@ class StagedOutputTest : public ::testing::Test {
     {
         TestShape table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
                                          {{{value, 1, 1}, {"p", "h", "m", "l", "o"}, QDate(2021, 1, 1), 100, 200}});
-        writeTestShape(1,
-                       choicesFor(kindParameter(), {QStringLiteral("CORVAN")}, name, shapes.path(), templates.path()),
+        writeTestShape(jobFor(ShapeKind::Parameter, {QStringLiteral("CORVAN")}, name, shapes.path(), templates.path()),
                        table, ui);
     }
 
@@ -170,8 +169,7 @@ TEST_F(StagedOutputTest, FinalNamesNeverHoldAMixedSetWhileReplacedOrPutBack)
         for (const QString& name : {QStringLiteral("A"), QStringLiteral("B")}) {
             TestShape table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"),
                                              {{{2, 1, 1}, {"p", "h", "m", "l", "o"}, QDate(2021, 1, 1), 100, 200}});
-            writeTestShape(1, choicesFor(kindParameter(), {}, name, shapes.path(), templates.path()), table, ui,
-                           output);
+            writeTestShape(jobFor(ShapeKind::Parameter, {}, name, shapes.path(), templates.path()), table, ui, output);
         }
         output.commit();
     };
@@ -301,9 +299,6 @@ TEST(FolderProblem, EachProblemIsNamedAndAWritableFolderKeepsNoProbe)
               QStringLiteral("The shape folder '%1' does not exist.").arg(nativePath(missing)));
     EXPECT_EQ(folderProblem(file, QStringLiteral("shape folder")),
               QStringLiteral("The shape folder '%1' is not a folder.").arg(nativePath(file)));
-    EXPECT_TRUE(errorOf([&] {
-                    checkWritableFolder(file, QStringLiteral("templates folder"));
-                }).contains(QStringLiteral("is not a folder")));
 
     EXPECT_EQ(folderProblem(dir.path(), QStringLiteral("shape folder")), QString());
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{QStringLiteral("plain")});

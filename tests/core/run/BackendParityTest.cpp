@@ -11,9 +11,9 @@
 #include "core/database/DatabaseCopy.h"
 #include "core/database/PostgresAdmin.h"
 #include "core/database/Schema.h"
-#include "core/gathering/ShapeNames.h"
 #include "core/run/RunDriver.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/ShapeNames.h"
 #include "core/wizard/WizardQueries.h"
 
 #include <QDir>
@@ -36,50 +36,50 @@ QString serverUri()
 
 struct Job {
     const char* title;
-    QString kind;
+    ShapeKind kind;
     QString system;
     QStringList promoters;
     QString campaignType;     // campaign jobs
     QList<QDate> days;        // campaign jobs
     QStringList parameterIds; // parameter jobs
-    QString coordinates;
+    CoordinateKind coordinates;
 };
 
 QList<Job> jobs()
 {
     return {
         {"campaign, military coordinates",
-         kindCampaign(),
+         ShapeKind::Campaign,
          QStringLiteral("Ria de São Tomé"),
          {QStringLiteral("TARVOSEL")},
          QStringLiteral("Monitorização Mensal"),
          {QDate(2024, 1, 16), QDate(2024, 2, 13), QDate(2024, 4, 9)},
          {},
-         coordinatesMilitary()},
+         CoordinateKind::Military},
         {"campaign, null times",
-         kindCampaign(),
+         ShapeKind::Campaign,
          QStringLiteral("Lagoa Funda"),
          {QStringLiteral("NorQuil")},
          QStringLiteral("Monitorização Mensal"),
          {QDate(2024, 2, 13), QDate(2024, 4, 9)},
          {},
-         coordinatesMilitary()},
+         CoordinateKind::Military},
         {"parameters, plain coordinates",
-         kindParameter(),
+         ShapeKind::Parameter,
          QStringLiteral("Ria de São Tomé"),
          {QStringLiteral("TARVOSEL"), QStringLiteral("Águas de Alvor"), QStringLiteral("GrisKamp")},
          {},
          {},
          {QStringLiteral("PO4"), QStringLiteral("Temp"), QStringLiteral("Cond")},
-         coordinatesNormal()},
+         CoordinateKind::Normal},
         {"parameter with null units and methods",
-         kindParameter(),
+         ShapeKind::Parameter,
          QStringLiteral("Lagoa Funda"),
          {QStringLiteral("CORVAN"), QStringLiteral("UMEK")},
          {},
          {},
          {QStringLiteral("pH"), QStringLiteral("OD")},
-         coordinatesMilitary()},
+         CoordinateKind::Military},
     };
 }
 
@@ -106,13 +106,11 @@ RunResult runJob(const QString& source, const Job& job, bool registerShapes = fa
     choices.ShapeKind = job.kind;
     choices.SystemName = job.system;
     choices.Promoters.assign(job.promoters);
-    choices.PromoterCount = int(job.promoters.size());
-    if (job.kind == kindCampaign()) {
+    if (job.kind == ShapeKind::Campaign) {
         choices.CampaignTypeName = job.campaignType;
         choices.CampaignTypeAbbrev =
             campaignTypeAbbreviation(*choices.Connection, job.campaignType).value_or(QString());
         choices.Days.assign(job.days);
-        choices.ShapeCount = int(job.days.size());
     } else {
         for (const ParameterEntry& entry : listParameters(*choices.Connection, job.promoters))
             if (job.parameterIds.contains(entry.id)) {
@@ -120,14 +118,12 @@ RunResult runJob(const QString& source, const Job& job, bool registerShapes = fa
                 choices.ParameterNames.append(entry.name);
             }
         EXPECT_EQ(choices.ParameterIDs.count(), job.parameterIds.size()) << job.title;
-        choices.ShapeCount = int(job.parameterIds.size());
     }
-    choices.ShapeNames = OneBasedList<QString>(choices.ShapeCount);
     fillShapeNames(choices);
 
     test::RecordingFrontEnd ui;
     ui.answers = {registerShapes};
-    const QString coordinates = job.coordinates;
+    const CoordinateKind coordinates = job.coordinates;
     RunResult result;
     result.outcome = runShapes(choices, {shapes, templates, [coordinates] { return coordinates; }}, ui);
     for (const QString& folder : {shapes, templates})
@@ -192,7 +188,7 @@ TEST_F(BackendParity, EveryJobWritesTheSameFilesFromTheAccessFileAsFromSqlite)
             << job.title << ": " << onSqlite.messages.join('\n').toStdString();
         // Each shape: .shp, .shx, .dbf, .cpg, .prj, .map, the two templates and the query page; and the folder's
         // page, OpenLayers (.js, .css, licence) and two serving configurations.
-        const qsizetype shapes = job.kind == kindCampaign() ? job.days.size() : job.parameterIds.size();
+        const qsizetype shapes = job.kind == ShapeKind::Campaign ? job.days.size() : job.parameterIds.size();
         EXPECT_EQ(onSqlite.files.size(), 9 * shapes + 6) << job.title;
         // The working copy cannot record shapes: instead of the question, its run ends by saying so.
         RunResult onAccess = runJob(access, job);

@@ -5,10 +5,10 @@
 
 #include "core/basics/ShapeKinds.h"
 #include "core/database/NumberReading.h"
-#include "core/gathering/ShapeNames.h"
 #include "core/run/RunDriver.h"
 #include "core/strings/StringFunctions.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/ShapeNames.h"
 #include "core/wizard/WizardQueries.h"
 
 #include <QDir>
@@ -156,33 +156,27 @@ class EndToEnd : public ::testing::Test {
 
     void parameterRun(const QString& system, const QStringList& promoters, const QList<ParameterEntry>& parameters)
     {
-        choices.ShapeKind = kindParameter();
+        choices.ShapeKind = ShapeKind::Parameter;
         choices.SystemName = system;
         choices.Promoters.assign(promoters);
-        choices.PromoterCount = int(promoters.size());
         choices.ParameterIDs.clear();
         choices.ParameterNames.clear();
         for (const ParameterEntry& parameter : parameters) {
             choices.ParameterIDs.append(parameter.id);
             choices.ParameterNames.append(parameter.name);
         }
-        choices.ShapeCount = int(parameters.size());
-        choices.ShapeNames = OneBasedList<QString>(choices.ShapeCount);
         fillShapeNames(choices);
     }
 
     void campaignRun(const QString& system, const QString& promoter, const QString& campaignType,
                      const QList<QDate>& days)
     {
-        choices.ShapeKind = kindCampaign();
+        choices.ShapeKind = ShapeKind::Campaign;
         choices.SystemName = system;
         choices.Promoters = {promoter};
-        choices.PromoterCount = 1;
         choices.CampaignTypeName = campaignType;
         choices.CampaignTypeAbbrev = campaignTypeAbbreviation(*choices.Connection, campaignType).value_or(QString());
         choices.Days.assign(days);
-        choices.ShapeCount = int(days.size());
-        choices.ShapeNames = OneBasedList<QString>(choices.ShapeCount);
         fillShapeNames(choices);
     }
 
@@ -197,7 +191,7 @@ class EndToEnd : public ::testing::Test {
     QString path;
     QString shapes;
     QString templates;
-    QString coordinates = coordinatesMilitary();
+    CoordinateKind coordinates = CoordinateKind::Military;
     RunInputs inputs;
     Choices choices;
     RecordingFrontEnd ui;
@@ -270,7 +264,7 @@ TEST_F(EndToEnd, CampaignShapesOfTheFixtureAreWrittenAndRegisteredWithTheirOwnPa
                                                 "(SELECT Amostra_ID FROM Amostras WHERE Data = '2024-02-13')"),
                                  {},
                                  {}});
-    coordinates = coordinatesNormal();
+    coordinates = CoordinateKind::Normal;
     campaignRun(kRiaSaoTome, QStringLiteral("TARVOSEL"), QStringLiteral("Monitorização Mensal"),
                 {QDate(2024, 1, 16), QDate(2024, 2, 13)});
     ASSERT_EQ(choices.ShapeNames.toList(), (QStringList{QStringLiteral("MM160124"), QStringLiteral("MM130224")}));

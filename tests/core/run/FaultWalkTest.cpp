@@ -11,9 +11,9 @@
 
 #include "core/basics/Error.h"
 #include "core/basics/ShapeKinds.h"
-#include "core/gathering/ShapeNames.h"
 #include "core/run/RunDriver.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/ShapeNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -81,17 +81,15 @@ class FaultWalk : public ::testing::Test {
         Choices choices;
         choices.Connection = std::make_unique<Database>();
         choices.Connection->open(database);
-        choices.ShapeKind = kindParameter();
+        choices.ShapeKind = ShapeKind::Parameter;
         choices.SystemName = QStringLiteral("Ria de São Tomé");
         choices.Promoters.assign({QStringLiteral("TARVOSEL")});
-        choices.PromoterCount = 1;
         const QStringList ids{QStringLiteral("PO4"), QStringLiteral("Temp")};
         choices.ParameterIDs.assign(ids);
         choices.ParameterNames.assign(ids);
-        choices.ShapeCount = 2;
         fillShapeNames(choices);
         const RunInputs inputs{shapes, templates,
-                               [military] { return military ? coordinatesMilitary() : coordinatesNormal(); }};
+                               [military] { return military ? CoordinateKind::Military : CoordinateKind::Normal; }};
         return runShapes(choices, inputs, ui);
     }
 

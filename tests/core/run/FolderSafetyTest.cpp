@@ -5,12 +5,12 @@
 #include "ShapeSets.h"
 #include "TestDatabases.h"
 
+#include "core/basics/FileSystem.h"
 #include "core/basics/ShapeKinds.h"
-#include "core/database/FileSystem.h"
-#include "core/gathering/ShapeNames.h"
 #include "core/output/FolderLock.h"
 #include "core/run/RunDriver.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/ShapeNames.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -89,16 +89,14 @@ class FolderSafety : public ::testing::Test {
         Choices choices;
         choices.Connection = std::make_unique<Database>();
         choices.Connection->open(database);
-        choices.ShapeKind = kindParameter();
+        choices.ShapeKind = ShapeKind::Parameter;
         choices.SystemName = QStringLiteral("Ria de São Tomé");
         choices.Promoters.assign({QStringLiteral("TARVOSEL")});
-        choices.PromoterCount = 1;
         choices.ParameterIDs.assign(ids);
         choices.ParameterNames.assign(ids);
-        choices.ShapeCount = int(ids.size());
         fillShapeNames(choices);
         const RunInputs inputs{shapes, templates,
-                               [military] { return military ? coordinatesMilitary() : coordinatesNormal(); }};
+                               [military] { return military ? CoordinateKind::Military : CoordinateKind::Normal; }};
         return runShapes(choices, inputs, ui);
     }
 

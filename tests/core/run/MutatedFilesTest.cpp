@@ -10,9 +10,9 @@
 #include "core/basics/ShapeKinds.h"
 #include "core/database/Database.h"
 #include "core/database/Schema.h"
-#include "core/gathering/ShapeNames.h"
 #include "core/run/RunDriver.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/ShapeNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -103,22 +103,22 @@ class Watchdog {
 
 // One run: a campaign day of one promoter, or one parameter over three promoters.
 struct Job {
-    QString kind;
+    ShapeKind kind;
     QStringList promoters;
     QList<QDate> days;
     QStringList parameterIds;
     QStringList parameterNames;
-    QString coordinates;
+    CoordinateKind coordinates;
 };
 
 const Job kJobs[] = {
-    {kindCampaign(), {QStringLiteral("TARVOSEL")}, {QDate(2024, 1, 16)}, {}, {}, coordinatesMilitary()},
-    {kindParameter(),
+    {ShapeKind::Campaign, {QStringLiteral("TARVOSEL")}, {QDate(2024, 1, 16)}, {}, {}, CoordinateKind::Military},
+    {ShapeKind::Parameter,
      {QStringLiteral("TARVOSEL"), QStringLiteral("Águas de Alvor"), QStringLiteral("GrisKamp")},
      {},
      {QStringLiteral("Temp")},
      {QStringLiteral("Temperatura da água")},
-     coordinatesNormal()},
+     CoordinateKind::Normal},
 };
 
 using Files = QMap<QString, QByteArray>;
@@ -149,18 +149,15 @@ Outcome runJob(const QString& source, const Job& job)
     choices.ShapeKind = job.kind;
     choices.SystemName = QStringLiteral("Ria de São Tomé");
     choices.Promoters.assign(job.promoters);
-    choices.PromoterCount = int(job.promoters.size());
     choices.CampaignTypeName = QStringLiteral("Monitorização Mensal");
     choices.CampaignTypeAbbrev = QStringLiteral("MM");
     choices.Days.assign(job.days);
     choices.ParameterIDs.assign(job.parameterIds);
     choices.ParameterNames.assign(job.parameterNames);
-    choices.ShapeCount = int(job.kind == kindCampaign() ? job.days.size() : job.parameterIds.size());
-    choices.ShapeNames = OneBasedList<QString>(choices.ShapeCount);
     fillShapeNames(choices);
 
     test::RecordingFrontEnd ui;
-    const QString coordinates = job.coordinates;
+    const CoordinateKind coordinates = job.coordinates;
     outcome.completed =
         runShapes(choices, {shapes, templates, [coordinates] { return coordinates; }}, ui) == RunOutcome::Completed;
     if (!outcome.completed && !ui.messages.isEmpty())

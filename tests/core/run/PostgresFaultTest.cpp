@@ -11,9 +11,9 @@
 #include "core/database/Database.h"
 #include "core/database/DatabaseCopy.h"
 #include "core/database/PostgresAdmin.h"
-#include "core/gathering/ShapeNames.h"
 #include "core/run/RunDriver.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/ShapeNames.h"
 #include "core/wizard/WizardQueries.h"
 
 #include <QCoreApplication>
@@ -107,24 +107,21 @@ class PostgresFault : public ::testing::Test {
         const QStringList promoters = {QStringLiteral("TARVOSEL"), QStringLiteral("Águas de Alvor"),
                                        QStringLiteral("GrisKamp")};
         const QStringList ids = {QStringLiteral("PO4"), QStringLiteral("Temp"), QStringLiteral("Cond")};
-        choices.ShapeKind = kindParameter();
+        choices.ShapeKind = ShapeKind::Parameter;
         choices.SystemName = QStringLiteral("Ria de São Tomé");
         choices.Promoters.assign(promoters);
-        choices.PromoterCount = int(promoters.size());
         for (const ParameterEntry& entry : listParameters(*choices.Connection, promoters))
             if (ids.contains(entry.id)) {
                 choices.ParameterIDs.append(entry.id);
                 choices.ParameterNames.append(entry.name);
             }
-        choices.ShapeCount = int(ids.size());
-        choices.ShapeNames = OneBasedList<QString>(choices.ShapeCount);
         fillShapeNames(choices);
         return choices;
     }
 
     RunOutcome run(Choices& choices, HookedFrontEnd& ui)
     {
-        return runShapes(choices, {shapes, templates, [] { return coordinatesNormal(); }}, ui);
+        return runShapes(choices, {shapes, templates, [] { return CoordinateKind::Normal; }}, ui);
     }
 
     // A first run that completes, so that a failing run has earlier files to leave alone.

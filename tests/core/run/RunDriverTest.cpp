@@ -4,9 +4,9 @@
 #include "TestDatabases.h"
 
 #include "core/basics/ShapeKinds.h"
-#include "core/gathering/ShapeNames.h"
 #include "core/run/RunDriver.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/ShapeNames.h"
 
 #include <QDir>
 #include <QFile>
@@ -57,21 +57,18 @@ class RunDriver : public ::testing::Test {
         templates = dir.filePath(QStringLiteral("templates"));
         QDir().mkpath(shapes);
         QDir().mkpath(templates);
-        inputs = {shapes, templates, [] { return coordinatesMilitary(); }};
+        inputs = {shapes, templates, [] { return CoordinateKind::Military; }};
         choices.Connection = std::make_unique<Database>();
         choices.Connection->open(path);
     }
 
     void parameterRun(const QStringList& promoters, const QStringList& ids)
     {
-        choices.ShapeKind = kindParameter();
+        choices.ShapeKind = ShapeKind::Parameter;
         choices.SystemName = kRiaSaoTome;
         choices.Promoters.assign(promoters);
-        choices.PromoterCount = int(promoters.size());
         choices.ParameterIDs.assign(ids);
         choices.ParameterNames.assign(ids); // the names only title the attributes
-        choices.ShapeCount = int(ids.size());
-        choices.ShapeNames = OneBasedList<QString>(choices.ShapeCount);
         fillShapeNames(choices);
     }
 
@@ -394,14 +391,20 @@ TEST_F(RunDriver, ADatabaseThatCannotBeWrittenIsNotOfferedRegistrationAndSaysWhy
 TEST_F(RunDriver, CoordinateKindIsReadBeforeEveryShape)
 {
     parameterRun({QStringLiteral("TARVOSEL")}, {QStringLiteral("PO4"), QStringLiteral("Temp")});
-    QStringList given;
+    QList<CoordinateKind> given;
     inputs.coordinateType = [&given] {
-        given << (given.isEmpty() ? coordinatesMilitary() : coordinatesNormal());
+        given << (given.isEmpty() ? CoordinateKind::Military : CoordinateKind::Normal);
         return given.last();
     };
     ASSERT_EQ(runShapes(choices, inputs, ui), RunOutcome::Completed);
-    EXPECT_EQ(given, (QStringList{coordinatesMilitary(), coordinatesNormal()}));
-    EXPECT_EQ(choices.CoordinateType, coordinatesNormal());
+    EXPECT_EQ(given, (QList<CoordinateKind>{CoordinateKind::Military, CoordinateKind::Normal}));
+    // Each shape is placed as its own kind said: the grid in metres, then degrees.
+    const auto mapOf = [this](const char* name) {
+        QFile map(QDir(shapes).filePath(QLatin1String(name)));
+        return map.open(QIODevice::ReadOnly) ? map.readAll() : QByteArray();
+    };
+    EXPECT_TRUE(mapOf("PO4.map").contains("  UNITS METERS\n"));
+    EXPECT_TRUE(mapOf("Temp.map").contains("  UNITS DD\n"));
 }
 
 TEST_F(RunDriver, WorkingCopyAnswersYesWithHowToConvert)
@@ -466,7 +469,7 @@ TEST_F(RunDriver, WithoutProjDataTheRunWarnsOnceAndWritesAllButThePrj)
 
     // A malformed code is the choice's fault, data or not.
     choices.Connection->open(path);
-    inputs.coordinateSystems.insert(coordinatesMilitary(), QStringLiteral("Lisbon"));
+    inputs.coordinateSystems.insert(CoordinateKind::Military, QStringLiteral("Lisbon"));
     RecordingFrontEnd refused;
     EXPECT_EQ(runShapes(choices, inputs, refused), RunOutcome::NotStarted);
     ASSERT_EQ(refused.messages.size(), 1);

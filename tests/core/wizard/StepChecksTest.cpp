@@ -39,9 +39,9 @@ TEST_F(StepChecks, ADataSourceIsOneOrdinaryFileOrAServerAddress)
 
 TEST_F(StepChecks, OnlyACampaignIsMadeForOnePromoter)
 {
-    EXPECT_TRUE(checkPromoterJoins(kindCampaign(), 0).accepted());
-    EXPECT_EQ(checkPromoterJoins(kindCampaign(), 1).refusal, StepRefusal::OnePromoterForCampaign);
-    EXPECT_TRUE(checkPromoterJoins(kindParameter(), 4).accepted());
+    EXPECT_TRUE(checkPromoterJoins(ShapeKind::Campaign, 0).accepted());
+    EXPECT_EQ(checkPromoterJoins(ShapeKind::Campaign, 1).refusal, StepRefusal::OnePromoterForCampaign);
+    EXPECT_TRUE(checkPromoterJoins(ShapeKind::Parameter, 4).accepted());
 }
 
 TEST_F(StepChecks, AcceptedStepsHandOverWhatTheyFound)

@@ -7,8 +7,8 @@
 #include "TestDatabases.h"
 
 #include "core/basics/ShapeKinds.h"
-#include "core/gathering/ShapeNames.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/ShapeNames.h"
 #include "gui/run/MainWindow.h"
 #include "gui/run/WarningWindow.h"
 #include "gui/ui/Clickable.h"
@@ -37,13 +37,11 @@ class EndOfRunBoxes : public ::testing::Test {
 
         choices.Connection = std::make_unique<Database>();
         choices.Connection->open(database);
-        choices.ShapeKind = kindParameter();
+        choices.ShapeKind = ShapeKind::Parameter;
         choices.SystemName = QStringLiteral("Ria de São Tomé");
         choices.Promoters.assign({QStringLiteral("TARVOSEL")});
-        choices.PromoterCount = 1;
         choices.ParameterIDs.assign({QStringLiteral("PO4")});
         choices.ParameterNames.assign({QStringLiteral("PO4")});
-        choices.ShapeCount = 1;
         choices.ShapeNames = OneBasedList<QString>(1);
 
         main = std::make_unique<MainWindow>(choices, dialogs, defaults);

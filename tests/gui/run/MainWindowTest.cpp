@@ -37,8 +37,7 @@ class MainWindowTest : public ::testing::Test {
     void SetUp() override
     {
         defaults = {QString(), dir.filePath("Cartolin/Shapes"), dir.filePath("Cartolin/Templates")};
-        choices.ShapeKind = kindParameter();
-        choices.ShapeCount = 1;
+        choices.ShapeKind = ShapeKind::Parameter;
         choices.ParameterIDs = {QStringLiteral("Temp")};
         choices.ShapeNames = OneBasedList<QString>(1);
     }
@@ -62,15 +61,14 @@ class MainWindowTest : public ::testing::Test {
 
 TEST_F(MainWindowTest, ListsTheShapesByCampaignDayOrByParameter)
 {
-    choices.ShapeKind = kindCampaign();
+    choices.ShapeKind = ShapeKind::Campaign;
     choices.CampaignTypeAbbrev = QStringLiteral("XX");
-    choices.ShapeCount = 2;
     choices.Days = {QDate(2005, 3, 15), QDate(2024, 12, 1)};
     choices.ShapeNames = OneBasedList<QString>(2);
     EXPECT_EQ(entries(*open().List1), (QStringList{"XX150305.shp", "XX011224.shp"}));
     EXPECT_EQ(choices.ShapeNames.toList(), (QStringList{"XX150305", "XX011224"}));
 
-    choices.ShapeKind = kindParameter();
+    choices.ShapeKind = ShapeKind::Parameter;
     choices.ParameterIDs = {QStringLiteral("Temp"), QStringLiteral("pH")};
     choices.ShapeNames = OneBasedList<QString>(2);
     EXPECT_EQ(entries(*open().List1), (QStringList{"Temp.shp", "pH.shp"}));

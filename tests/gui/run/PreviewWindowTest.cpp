@@ -141,8 +141,7 @@ class PreviewWindowTest : public ::testing::Test {
     MainWindow& openMain()
     {
         defaults = {QString(), dir.filePath(QStringLiteral("Shapes")), dir.filePath(QStringLiteral("Templates"))};
-        choices.ShapeKind = kindParameter();
-        choices.ShapeCount = 1;
+        choices.ShapeKind = ShapeKind::Parameter;
         choices.ParameterIDs = {QStringLiteral("Temp")};
         choices.ShapeNames = OneBasedList<QString>(1);
         main = std::make_unique<MainWindow>(choices, dialogs, defaults);
@@ -344,7 +343,7 @@ TEST_F(PreviewWindowTest, TheSettingsChooseTheCoordinateSystemAndAnUnknownOneSto
     settings.setValue(QStringLiteral("CoordinateSystems/Normal"), QString());
     settings.sync();
     EXPECT_EQ(coordinateSystemSettings(),
-              (QMap<QString, QString>{{coordinatesMilitary(), QStringLiteral("EPSG:3763")}}));
+              (QMap<CoordinateKind, QString>{{CoordinateKind::Military, QStringLiteral("EPSG:3763")}}));
 
     settings.setValue(QStringLiteral("CoordinateSystems/Normal"), QStringLiteral("EPSG:99999"));
     settings.sync();

@@ -8,9 +8,9 @@
 #include "TestHelpers.h"
 
 #include "core/basics/ShapeKinds.h"
-#include "core/gathering/ShapeNames.h"
 #include "core/run/RunDriver.h"
 #include "core/wizard/Choices.h"
+#include "core/wizard/ShapeNames.h"
 #include "gui/run/MainWindow.h"
 #include "gui/run/PreviewWindow.h"
 
@@ -63,14 +63,12 @@ class RunEndTest : public ::testing::Test {
     {
         chosen.Connection = std::make_unique<Database>();
         chosen.Connection->open(database);
-        chosen.ShapeKind = kindParameter();
+        chosen.ShapeKind = ShapeKind::Parameter;
         chosen.SystemName = QStringLiteral("Ria de São Tomé");
         chosen.Promoters.assign({QStringLiteral("TARVOSEL")});
-        chosen.PromoterCount = 1;
         const QStringList ids{QStringLiteral("PO4"), QStringLiteral("Temp")};
         chosen.ParameterIDs.assign(ids);
         chosen.ParameterNames.assign(ids);
-        chosen.ShapeCount = 2;
         chosen.ShapeNames = OneBasedList<QString>(2);
     }
 
@@ -88,9 +86,9 @@ class RunEndTest : public ::testing::Test {
     }
 
     // The .shp of a shape made by the core alone, with one kind of coordinates for the whole run.
-    QByteArray referenceShp(const QString& kind, const QString& name)
+    QByteArray referenceShp(CoordinateKind kind, const QString& name)
     {
-        const QString shapes = dir.filePath(QStringLiteral("ref-") + kind);
+        const QString shapes = dir.filePath(QStringLiteral("ref-") + settingName(kind));
         const QString templates = shapes + QStringLiteral("-templates");
         if (!QDir(shapes).exists()) {
             EXPECT_TRUE(QDir().mkpath(shapes) && QDir().mkpath(templates));
@@ -177,12 +175,12 @@ TEST_F(RunEndTest, TheKindOfCoordinatesChangedDuringARunAppliesFromTheNextShape)
     ASSERT_FALSE(po4.isEmpty());
     ASSERT_FALSE(temp.isEmpty());
     // The two kinds place the points apart, so each file shows which kind it was written with.
-    ASSERT_NE(referenceShp(coordinatesMilitary(), QStringLiteral("PO4")),
-              referenceShp(coordinatesNormal(), QStringLiteral("PO4")));
-    ASSERT_NE(referenceShp(coordinatesMilitary(), QStringLiteral("Temp")),
-              referenceShp(coordinatesNormal(), QStringLiteral("Temp")));
-    EXPECT_EQ(po4, referenceShp(coordinatesMilitary(), QStringLiteral("PO4")));
-    EXPECT_EQ(temp, referenceShp(coordinatesNormal(), QStringLiteral("Temp")));
+    ASSERT_NE(referenceShp(CoordinateKind::Military, QStringLiteral("PO4")),
+              referenceShp(CoordinateKind::Normal, QStringLiteral("PO4")));
+    ASSERT_NE(referenceShp(CoordinateKind::Military, QStringLiteral("Temp")),
+              referenceShp(CoordinateKind::Normal, QStringLiteral("Temp")));
+    EXPECT_EQ(po4, referenceShp(CoordinateKind::Military, QStringLiteral("PO4")));
+    EXPECT_EQ(temp, referenceShp(CoordinateKind::Normal, QStringLiteral("Temp")));
 }
 
 // Whatever the answer to the registration question, the run ends the program; kept open on

@@ -78,7 +78,7 @@ TEST(PickerValues, AValueTravelsWithItsEntry)
 // checks them against the system.
 class OnePromoterTest : public ::testing::Test {
   protected:
-    PromoterForm& form(const QString& kind)
+    PromoterForm& form(ShapeKind kind)
     {
         choices.Connection = std::make_unique<Database>();
         choices.Connection->open(makeSqliteFromScript(dir));
@@ -97,7 +97,7 @@ class OnePromoterTest : public ::testing::Test {
 
 TEST_F(OnePromoterTest, CampaignShapesTakeOnePromoterAndSayItOncePerRefusedEntry)
 {
-    TwoListPicker* picker = form(kindCampaign()).Frame2;
+    TwoListPicker* picker = form(ShapeKind::Campaign).Frame2;
     const TestDialogs::Shown message{"For Campaign Shapes, you must pick only one Promoter", "Brinestore_Cartolin"};
 
     // Three selected with none chosen: the bottom-most moves, two refusals, the others stay selected.
@@ -125,7 +125,7 @@ TEST_F(OnePromoterTest, CampaignShapesTakeOnePromoterAndSayItOncePerRefusedEntry
 
 TEST_F(OnePromoterTest, ParameterShapesTakeAnyNumberOfPromoters)
 {
-    PromoterForm& promoterForm = form(kindParameter());
+    PromoterForm& promoterForm = form(ShapeKind::Parameter);
     TwoListPicker* picker = promoterForm.Frame2;
     selectEntries(*picker->List1, {"GrisKamp", "TARVOSEL"});
     picker->AddButton->click();
@@ -134,7 +134,7 @@ TEST_F(OnePromoterTest, ParameterShapesTakeAnyNumberOfPromoters)
     EXPECT_TRUE(dialogs.messages.isEmpty());
     ASSERT_TRUE(promoterForm.next());
     EXPECT_EQ(choices.Promoters.toList(), (QStringList{"TARVOSEL", "GrisKamp", "PELVA"}));
-    EXPECT_EQ(choices.PromoterCount, 3);
+    EXPECT_EQ(choices.Promoters.count(), 3);
 }
 
 } // namespace

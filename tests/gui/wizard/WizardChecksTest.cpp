@@ -94,7 +94,7 @@ TEST_F(WizardTest, EveryEmptyChoiceIsRefusedWithItsOwnMessage)
     wizard->promoterForm()->OKButton->click();
     EXPECT_EQ(dialogs.messages.last(), refusal("Pick a promoter"));
     EXPECT_EQ(visibleSteps(), QList<Step>{Step::Promoter});
-    EXPECT_EQ(wizard->choices().PromoterCount, 0);
+    EXPECT_EQ(wizard->choices().Promoters.count(), 0);
 
     pickPromoters({QStringLiteral("TARVOSEL")});
     wizard->campaignForm()->Command1->click();
@@ -106,7 +106,7 @@ TEST_F(WizardTest, EveryEmptyChoiceIsRefusedWithItsOwnMessage)
     wizard->dayForm()->Command1->click();
     EXPECT_EQ(dialogs.messages.last(), refusal("Pick the day(s) with the desired values for shapefile"));
     EXPECT_EQ(visibleSteps(), QList<Step>{Step::Day});
-    EXPECT_EQ(wizard->choices().ShapeCount, 0);
+    EXPECT_EQ(wizard->choices().ShapeNames.count(), 0);
 
     // The other branch.
     wizard->dayForm()->Back_CB->click();
@@ -119,7 +119,7 @@ TEST_F(WizardTest, EveryEmptyChoiceIsRefusedWithItsOwnMessage)
     wizard->parameterForm()->Command1->click();
     EXPECT_EQ(dialogs.messages.last(), refusal("Pick the Parameter(s) to be designed in the Shapefile"));
     EXPECT_EQ(visibleSteps(), QList<Step>{Step::Parameter});
-    EXPECT_EQ(wizard->choices().ShapeCount, 0);
+    EXPECT_EQ(wizard->choices().ShapeNames.count(), 0);
     EXPECT_EQ(dialogs.messages.size(), 5);
 }
 
@@ -171,7 +171,7 @@ TEST_F(WizardTest, AParameterEntryThatLeadsToNoParameterIsRefused)
         ASSERT_EQ(dialogs.messages.size(), 1);
         EXPECT_TRUE(dialogs.messages[0].text.contains("'" + entry + "'"));
         EXPECT_EQ(visibleSteps(), QList<Step>{Step::Parameter});
-        EXPECT_EQ(wizard->choices().ShapeCount, 0);
+        EXPECT_EQ(wizard->choices().ShapeNames.count(), 0);
         EXPECT_TRUE(wizard->choices().ParameterIDs.isEmpty());
         delete parameters->List2->takeItem(1);
     }

@@ -109,7 +109,7 @@ TEST_F(WizardTest, BackFromTheMainWindowKeepsTheDaysAndNamesTheShapesAnew)
     days->Command1->click();
 
     EXPECT_EQ(visibleSteps(), QList<Step>{Step::Main});
-    EXPECT_EQ(wizard->choices().ShapeCount, 2);
+    EXPECT_EQ(wizard->choices().ShapeNames.count(), 2);
     EXPECT_EQ(wizard->choices().Days.toList(), (QList<QDate>{apr, jan}));
     EXPECT_EQ(wizard->choices().ShapeNames.toList(), (QStringList{"MM090424", "MM160124"}));
     EXPECT_EQ(entries(*wizard->mainWindow()->List1), (QStringList{"MM090424.shp", "MM160124.shp"}));
@@ -160,7 +160,7 @@ TEST_F(WizardTest, SecondPassWithAnotherDatabaseReopensAndListsItsSystems)
     EXPECT_NE(wizard->choices().Connection.get(), firstConnection);
     EXPECT_TRUE(wizard->choices().Connection->isOpen());
     EXPECT_EQ(wizard->choices().DataSourceFile, other);
-    EXPECT_EQ(wizard->choices().ShapeKind, kindParameter());
+    EXPECT_EQ(wizard->choices().ShapeKind, ShapeKind::Parameter);
     EXPECT_EQ(system->Systems_CB->currentText(), QStringLiteral("*********System************"));
     ASSERT_EQ(system->Systems_CB->count(), 3);
     EXPECT_EQ(system->Systems_CB->itemText(0), QStringLiteral("Estuário Novo"));
@@ -177,7 +177,7 @@ TEST_F(WizardTest, SecondPassWithTheSameDatabaseKeepsConnectionAndSystem)
 
     nextOnType(true);
     EXPECT_EQ(wizard->choices().Connection.get(), connection);
-    EXPECT_EQ(wizard->choices().ShapeKind, kindParameter());
+    EXPECT_EQ(wizard->choices().ShapeKind, ShapeKind::Parameter);
     EXPECT_EQ(system->Systems_CB->currentText(), QStringLiteral("Ria de São Tomé"));
 }
 

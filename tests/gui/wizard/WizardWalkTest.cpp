@@ -49,7 +49,7 @@ TEST_F(WizardTest, CampaignWalkFromTheFirstWindowToShapeFiles)
     EXPECT_EQ(wizard->state(Step::Type), State::Hidden);
     EXPECT_TRUE(wizard->choices().Connection->isOpen());
     EXPECT_EQ(wizard->choices().DataSourceFile, database);
-    EXPECT_EQ(wizard->choices().ShapeKind, kindCampaign());
+    EXPECT_EQ(wizard->choices().ShapeKind, ShapeKind::Campaign);
     QComboBox* systems = wizard->systemForm()->Systems_CB;
     EXPECT_EQ(systems->currentText(), QStringLiteral("*********System************"));
     ASSERT_EQ(systems->count(), 2);
@@ -66,7 +66,7 @@ TEST_F(WizardTest, CampaignWalkFromTheFirstWindowToShapeFiles)
     pickPromoters({QStringLiteral("TARVOSEL")});
     EXPECT_EQ(visibleSteps(), QList<Step>{Step::Campaign});
     EXPECT_EQ(wizard->choices().Promoters.toList(), QStringList{"TARVOSEL"});
-    EXPECT_EQ(wizard->choices().PromoterCount, 1);
+    EXPECT_EQ(wizard->choices().Promoters.count(), 1);
     QComboBox* types = wizard->campaignForm()->CampaignTypes_CB;
     EXPECT_EQ(types->currentText(), QStringLiteral("****Type of Campaign****"));
     ASSERT_EQ(types->count(), 2);
@@ -84,7 +84,7 @@ TEST_F(WizardTest, CampaignWalkFromTheFirstWindowToShapeFiles)
     pickAll(days, wizard->dayForm()->Command1);
     EXPECT_EQ(visibleSteps(), QList<Step>{Step::Main});
     const Choices& choices = wizard->choices();
-    EXPECT_EQ(choices.ShapeCount, 3);
+    EXPECT_EQ(choices.ShapeNames.count(), 3);
     EXPECT_EQ(choices.Days.toList(), (QList<QDate>{apr, feb, jan}));
     MainWindow* main = wizard->mainWindow();
     EXPECT_EQ(entries(*main->List1), (QStringList{"MM090424.shp", "MM130224.shp", "MM160124.shp"}));
@@ -136,7 +136,7 @@ TEST_F(WizardTest, ParameterWalkWithSeveralPromotersRegistersTheShapes)
     keepOpenAfterRun = true;
     start();
     nextOnType(true);
-    EXPECT_EQ(wizard->choices().ShapeKind, kindParameter());
+    EXPECT_EQ(wizard->choices().ShapeKind, ShapeKind::Parameter);
     pickSystem(QStringLiteral("Lagoa Funda"));
 
     // Any number of promoters for this kind, moved together in reverse order, without a message.
@@ -144,7 +144,7 @@ TEST_F(WizardTest, ParameterWalkWithSeveralPromotersRegistersTheShapes)
     EXPECT_EQ(dialogs.messages.size(), 0);
     EXPECT_EQ(visibleSteps(), QList<Step>{Step::Parameter});
     EXPECT_EQ(wizard->choices().Promoters.toList(), (QStringList{"UMEK", "CORVAN"}));
-    EXPECT_EQ(wizard->choices().PromoterCount, 2);
+    EXPECT_EQ(wizard->choices().Promoters.count(), 2);
 
     // The parameters of UMEK or CORVAN, each once; pH has no units.
     TwoListPicker* parameters = wizard->parameterForm()->Frame1;
@@ -162,7 +162,7 @@ TEST_F(WizardTest, ParameterWalkWithSeveralPromotersRegistersTheShapes)
 
     const Choices& choices = wizard->choices();
     EXPECT_EQ(visibleSteps(), QList<Step>{Step::Main});
-    EXPECT_EQ(choices.ShapeCount, 2);
+    EXPECT_EQ(choices.ShapeNames.count(), 2);
     EXPECT_EQ(choices.ParameterNames.toList(), (QStringList{"pH", "Turvação"}));
     EXPECT_EQ(choices.ParameterIDs.toList(), (QStringList{"pH", "Turb"}));
     MainWindow* main = wizard->mainWindow();
@@ -174,7 +174,10 @@ TEST_F(WizardTest, ParameterWalkWithSeveralPromotersRegistersTheShapes)
 
     EXPECT_EQ(dialogs.questions.last().title, QStringLiteral("Add to Database"));
     EXPECT_EQ(dialogs.messages.last(), (TestDialogs::Shown{"OK", "Brinestore_Cartolin"}));
-    EXPECT_EQ(choices.CoordinateType, QStringLiteral("Normal"));
+    // Placed as the window's choice said: in degrees.
+    QFile map(QDir(dir.filePath("Shapes")).filePath("pH.map"));
+    ASSERT_TRUE(map.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(map.readAll().contains("  UNITS DD\n"));
     EXPECT_EQ(shapeFiles(QDir(dir.filePath("Shapes")), {"pH", "Turb"}), QStringList{});
     EXPECT_EQ(templateFiles(QDir(dir.filePath("Templates")), {"pH", "Turb"}), QStringList{});
     EXPECT_EQ(countRows("Shapes"), 5);

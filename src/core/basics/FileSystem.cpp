@@ -1,4 +1,4 @@
-#include "core/database/FileSystem.h"
+#include "core/basics/FileSystem.h"
 
 #include <QDir>
 #include <QFile>

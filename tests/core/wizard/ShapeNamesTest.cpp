@@ -1,4 +1,4 @@
-#include "core/gathering/ShapeNames.h"
+#include "core/wizard/ShapeNames.h"
 #include "core/basics/ShapeKinds.h"
 #include "core/wizard/Choices.h"
 #include "core/wizard/StepChecks.h"
@@ -12,16 +12,14 @@ TEST(ShapeNames, CampaignShapesAreTheAbbreviationAndTheDay)
     EXPECT_EQ(SQLDate2(QDate(2005, 3, 15)), QStringLiteral("150305"));
 
     Choices choices;
-    choices.ShapeKind = kindCampaign();
+    choices.ShapeKind = ShapeKind::Campaign;
     choices.CampaignTypeAbbrev = QStringLiteral("MM");
     choices.Days = {QDate(2024, 1, 16), QDate(2024, 2, 13), QDate(2010, 12, 1)};
-    choices.ShapeCount = 3;
     fillShapeNames(choices);
     EXPECT_EQ(choices.ShapeNames.toList(), (QStringList{"MM160124", "MM130224", "MM011210"}));
 
     // Back in the wizard, one day chosen: the names are made anew, one of them.
     choices.Days = {QDate(2024, 4, 9)};
-    choices.ShapeCount = 1;
     fillShapeNames(choices);
     EXPECT_EQ(choices.ShapeNames.toList(), QStringList{"MM090424"});
 
@@ -33,9 +31,8 @@ TEST(ShapeNames, CampaignShapesAreTheAbbreviationAndTheDay)
 TEST(ShapeNames, ParameterShapesAreTheIdentifiersMadeSafe)
 {
     Choices choices;
-    choices.ShapeKind = kindParameter();
+    choices.ShapeKind = ShapeKind::Parameter;
     choices.ParameterIDs = {QStringLiteral("Cond"), QStringLiteral("NO3/NO2"), QStringLiteral("..")};
-    choices.ShapeCount = 3;
     fillShapeNames(choices);
     EXPECT_EQ(choices.ShapeNames.toList(), (QStringList{"Cond", "NO3_NO2", "__"}));
 }
@@ -87,9 +84,8 @@ TEST(ShapeNames, TheParameterStepRefusesWhatTheRunWouldRefuse)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.ids.join(QLatin1Char(' ')).toStdString());
         Choices run;
-        run.ShapeKind = kindParameter();
+        run.ShapeKind = ShapeKind::Parameter;
         run.ParameterIDs.assign(c.ids);
-        run.ShapeCount = int(c.ids.size());
         fillShapeNames(run);
         const StepCheck check = checkParameterShapeNames(c.ids);
         EXPECT_EQ(check.accepted(), c.accepted);

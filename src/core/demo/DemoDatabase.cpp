@@ -1,6 +1,7 @@
-#include "core/database/SampleDatabase.h"
+#include "core/demo/DemoDatabase.h"
 
 #include "core/basics/Error.h"
+#include "core/basics/ShapeKinds.h"
 #include "core/database/Database.h"
 #include "core/database/SchemaSetup.h"
 
@@ -377,8 +378,8 @@ class SampleWriter {
 
         Inserter shapeTypes(db_, QStringLiteral("TiposShape"),
                             {QStringLiteral("TipoShape_ID"), QStringLiteral("TipoShape")});
-        shapeTypes.insert({1, QStringLiteral("Campanha")});
-        shapeTypes.insert({2, QString::fromUtf8("Parâmetro")});
+        shapeTypes.insert({1, catalogueName(ShapeKind::Campaign)});
+        shapeTypes.insert({2, catalogueName(ShapeKind::Parameter)});
     }
 
     void writePoints()
@@ -555,11 +556,11 @@ class SampleWriter {
 
 } // namespace
 
-void makeSampleDatabase(const QString& path, int scale, const std::function<void(int, int)>& progress)
+void makeDemoDatabase(const QString& path, int scale, const std::function<void(int, int)>& progress)
 {
-    if (scale < 1 || scale > kMaxSampleScale)
+    if (scale < 1 || scale > kMaxDemoScale)
         throw Error(QStringLiteral("The sample scale must be a whole number from 1 to %1, not %2.")
-                        .arg(kMaxSampleScale)
+                        .arg(kMaxDemoScale)
                         .arg(scale));
     buildSqliteDatabase(path, [&](Database& db) { SampleWriter(db, scale, progress).write(); });
 }

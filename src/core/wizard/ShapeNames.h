@@ -16,7 +16,7 @@ QString SQLDate2(const QDate& day);
 // characters cannot reach the file system. A name that is already safe is returned unchanged.
 QString safeShapeName(const QString& name);
 
-// Fills Choices::ShapeNames for every shape: the campaign type's abbreviation and the day, or the
+// Fills Choices::ShapeNames, one per chosen day or parameter: the campaign type's abbreviation and the day, or the
 // parameter's identifier; each made safe once, here, so files, messages and catalogue agree.
 void fillShapeNames(Choices& choices);
 

@@ -2,8 +2,8 @@
 
 #include "core/basics/Error.h"
 #include "core/database/Database.h"
-#include "core/database/SampleDatabase.h"
 #include "core/database/Schema.h"
+#include "core/demo/DemoDatabase.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,7 +46,7 @@ class SampleScaleOne : public ::testing::Test {
     {
         dir = std::make_unique<QTemporaryDir>();
         path = dir->filePath(QStringLiteral("sample.sqlite"));
-        makeSampleDatabase(path, 1);
+        makeDemoDatabase(path, 1);
     }
     static void TearDownTestSuite() { dir.reset(); }
 
@@ -64,7 +64,7 @@ QString SampleScaleOne::path;
 TEST_F(SampleScaleOne, SameScaleGivesTheSameFileByteForByte)
 {
     const QString again = dir->filePath(QStringLiteral("again.sqlite"));
-    makeSampleDatabase(again, 1);
+    makeDemoDatabase(again, 1);
     const QByteArray first = contentsOf(path);
     EXPECT_GT(first.size(), 100000);
     EXPECT_TRUE(first == contentsOf(again));
@@ -259,7 +259,7 @@ TEST_F(SampleScaleOne, TextsAreAccentedAndFitWindows1252)
     }
 }
 
-TEST(SampleDatabase, ScaleMultipliesSamplesAndAnalysesOnly)
+TEST(DemoDatabase, ScaleMultipliesSamplesAndAnalysesOnly)
 {
     QTemporaryDir dir;
     struct Made {
@@ -275,7 +275,7 @@ TEST(SampleDatabase, ScaleMultipliesSamplesAndAnalysesOnly)
         const QString path = dir.filePath(QStringLiteral("scale%1.sqlite").arg(m.scale));
         int lastDone = -1;
         int lastTotal = -1;
-        makeSampleDatabase(path, m.scale, [&](int done, int total) {
+        makeDemoDatabase(path, m.scale, [&](int done, int total) {
             EXPECT_GE(done, lastDone);
             lastDone = done;
             lastTotal = total;
@@ -299,12 +299,12 @@ TEST(SampleDatabase, ScaleMultipliesSamplesAndAnalysesOnly)
     EXPECT_EQ(made[1].lastDay.left(4), QStringLiteral("2024"));
 }
 
-TEST(SampleDatabase, RefusesBadScalesAndExistingFiles)
+TEST(DemoDatabase, RefusesBadScalesAndExistingFiles)
 {
     QTemporaryDir dir;
     const QString path = dir.filePath(QStringLiteral("sample.sqlite"));
-    for (int scale : {0, -1, kMaxSampleScale + 1}) {
-        EXPECT_THROW(makeSampleDatabase(path, scale), Error) << scale;
+    for (int scale : {0, -1, kMaxDemoScale + 1}) {
+        EXPECT_THROW(makeDemoDatabase(path, scale), Error) << scale;
         EXPECT_FALSE(QFile::exists(path));
     }
     {
@@ -312,7 +312,7 @@ TEST(SampleDatabase, RefusesBadScalesAndExistingFiles)
         ASSERT_TRUE(file.open(QIODevice::WriteOnly));
         file.write("keep me");
     }
-    EXPECT_THROW(makeSampleDatabase(path, 1), Error);
+    EXPECT_THROW(makeDemoDatabase(path, 1), Error);
     EXPECT_EQ(contentsOf(path), QByteArray("keep me"));
 }
 

@@ -1,4 +1,4 @@
-#include "core/gathering/ShapeNames.h"
+#include "core/wizard/ShapeNames.h"
 
 #include "core/basics/ShapeKinds.h"
 #include "core/wizard/Choices.h"
@@ -68,16 +68,12 @@ QString safeShapeName(const QString& name)
 
 void fillShapeNames(Choices& choices)
 {
-    const int count = qMax(0, choices.ShapeCount);
+    const bool campaign = choices.ShapeKind == ShapeKind::Campaign;
+    const int count = static_cast<int>(campaign ? choices.Days.count() : choices.ParameterIDs.count());
     choices.ShapeNames = OneBasedList<QString>(count);
-    const bool campaign = choices.ShapeKind == kindCampaign();
-    const bool parameter = choices.ShapeKind == kindParameter();
-    for (int i = 1; i <= count; ++i) {
-        if (campaign && i <= choices.Days.count())
-            choices.ShapeNames(i) = safeShapeName(choices.CampaignTypeAbbrev + SQLDate2(choices.Days(i)));
-        else if (parameter && i <= choices.ParameterIDs.count())
-            choices.ShapeNames(i) = safeShapeName(choices.ParameterIDs(i));
-    }
+    for (int i = 1; i <= count; ++i)
+        choices.ShapeNames(i) =
+            safeShapeName(campaign ? choices.CampaignTypeAbbrev + SQLDate2(choices.Days(i)) : choices.ParameterIDs(i));
 }
 
 namespace {
@@ -85,7 +81,7 @@ namespace {
 // What the user chose for shape i, as the messages name it: a parameter or a day.
 QString choiceOf(const Choices& choices, int i)
 {
-    if (choices.ShapeKind == kindCampaign() && i <= choices.Days.count())
+    if (choices.ShapeKind == ShapeKind::Campaign && i <= choices.Days.count())
         return QStringLiteral("the day %1").arg(choices.Days(i).toString(u"dd-MM-yyyy"));
     if (i <= choices.ParameterIDs.count())
         return QStringLiteral("the parameter '%1'").arg(choices.ParameterIDs(i));
@@ -107,7 +103,7 @@ QString shapeNameProblem(const Choices& choices)
 {
     // The longest suffix a shape's files carry.
     const QString longestSuffix = QStringLiteral("_Header.html");
-    for (int i = 1; i <= choices.ShapeCount && i <= choices.ShapeNames.count(); ++i) {
+    for (int i = 1; i <= choices.ShapeNames.count(); ++i) {
         const QString& name = choices.ShapeNames(i);
         const qsizetype length = fileNameLength(name + longestSuffix);
         if (length > kMaxFileNameLength)
@@ -129,9 +125,8 @@ QString shapeNameProblem(const Choices& choices)
 StepCheck checkParameterShapeNames(const QStringList& parameterIds)
 {
     Choices proposed;
-    proposed.ShapeKind = kindParameter();
+    proposed.ShapeKind = ShapeKind::Parameter;
     proposed.ParameterIDs.assign(parameterIds);
-    proposed.ShapeCount = static_cast<int>(parameterIds.size());
     fillShapeNames(proposed);
     const QString problem = shapeNameProblem(proposed);
     return problem.isEmpty() ? StepCheck::accept() : StepCheck::refuse(StepRefusal::ShapeNamesClash, problem);
