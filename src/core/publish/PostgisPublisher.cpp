@@ -357,7 +357,8 @@ void PostgisPublisher::publish(const QString& name, const QString& shpPath, cons
         int width = 0, decimals = 0;
         DBFGetFieldInfo(dbf.get(), f, fieldName, &width, &decimals);
         // The table's names are Windows-1252, as GDAL reads them too (the .cpg says so).
-        columns.append({decodeWindows1252(QByteArray(fieldName)), DBFGetNativeFieldType(dbf.get(), f), width, decimals});
+        columns.append(
+            {decodeWindows1252(QByteArray(fieldName)), DBFGetNativeFieldType(dbf.get(), f), width, decimals});
     }
 
     const TableNames temporary = temporaryNames(name);
