@@ -30,6 +30,7 @@ prepare() { # WHERE
     uri=$(database_of "$1")
     server_sql "$server" "DROP DATABASE IF EXISTS \"${uri##*/}\""
     server_sql "$server" "CREATE DATABASE \"${uri##*/}\""
+    server_sql "$uri" "CREATE EXTENSION postgis"
     "$linux" convert "$sample" "$uri" >/dev/null
   else
     cp "$sample" "$1/db.sqlite"
@@ -37,16 +38,18 @@ prepare() { # WHERE
 }
 
 job() { # WHERE CLI...: both jobs, with folders named relative to WHERE, as a user would type them
-  local where=$1 database
+  local where=$1 database publish=()
   shift
   database=$(database_of "$where")
+  # On a server, each build also publishes its shapes as tables of its own database.
+  [ -z "$server" ] || publish=(--publish "$database")
   (cd "$where" &&
    "$@" run --database "$database" --kind campaign --system "$system" --promoter "$promoter" \
      --campaign-type "$campaign_type" --day "${days[0]}" --day "${days[1]}" \
-     --shape-folder Shapes --templates-folder Templates --register yes --quiet &&
+     --shape-folder Shapes --templates-folder Templates --register yes --quiet "${publish[@]}" &&
    "$@" run --database "$database" --kind parameter --system "$system" --promoter "$promoter" \
      --parameter "${parameters[0]}" --parameter "${parameters[1]}" \
-     --shape-folder Shapes --templates-folder Templates --register yes --quiet)
+     --shape-folder Shapes --templates-folder Templates --register yes --quiet "${publish[@]}")
 }
 
 system=$("$linux" list systems --database "$sample" | tail -n 1)
@@ -74,6 +77,10 @@ same() {
   case $1 in
     Shapes/index.html | Shapes/cartolin-mapserver.conf | Shapes/cartolin-apache.conf)
       cmp -s <(grep -v -e /linux/ "$work/linux/$1") <(grep -v -e /windows/ "$work/windows/$1") ;;
+    # A published table's map names each build's own database.
+    Shapes/*_postgis.map)
+      cmp -s <(sed 's/cartolin_same_linux/cartolin_same_BUILD/g' "$work/linux/$1") \
+        <(sed 's/cartolin_same_windows/cartolin_same_BUILD/g' "$work/windows/$1") ;;
     *) cmp -s "$work/linux/$1" "$work/windows/$1" ;;
   esac
 }
@@ -93,10 +100,27 @@ if [ "$(catalogue "$work/linux")" != "$(catalogue "$work/windows")" ]; then
   echo "same-files: the catalogues differ" >&2
   status=1
 fi
-if ! diff <(tr -d '\r' <"$work/linux.out") <(tr -d '\r' <"$work/windows.out") >&2; then
+# The published tables, row by row, points as the server holds them.
+published() {
+  local uri table
+  uri=$(database_of "$1")
+  for table in $(server_sql "$uri" "SELECT quote_ident(table_name) FROM information_schema.tables WHERE table_schema = 'cartolin' ORDER BY 1"); do
+    echo "== $table"
+    server_sql "$uri" "SELECT t::text FROM cartolin.$table t ORDER BY gid"
+  done
+}
+if [ -n "$server" ]; then
+  if [ "$(published "$work/linux")" != "$(published "$work/windows")" ]; then
+    echo "same-files: the published tables differ" >&2
+    status=1
+  fi
+  [ "$(published "$work/linux" | grep -c '^== ')" -eq 4 ] || { echo "same-files: not every shape was published" >&2; status=1; }
+fi
+if ! diff <(tr -d '\r' <"$work/linux.out" | sed 's/cartolin_same_linux/cartolin_same_BUILD/g') \
+  <(tr -d '\r' <"$work/windows.out" | sed 's/cartolin_same_windows/cartolin_same_BUILD/g') >&2; then
   echo "same-files: the reports differ" >&2
   status=1
 fi
 [ "$(catalogue "$work/linux" | wc -l)" -ge 4 ] || { echo "same-files: the catalogue recorded too little" >&2; status=1; }
-echo "same-files: $(echo "$files" | wc -l) files and the catalogue compared (${server:+on PostgreSQL, }$system, $promoter, days ${days[*]}, parameters ${parameters[*]})"
+echo "same-files: $(echo "$files" | wc -l) files and the catalogue compared (${server:+on PostgreSQL with the published tables, }$system, $promoter, days ${days[*]}, parameters ${parameters[*]})"
 exit $status

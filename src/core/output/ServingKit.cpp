@@ -10,6 +10,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <algorithm>
 
 // Resources are registered by name, and Q_INIT_RESOURCE only works outside any namespace.
 static void initKitResources()
@@ -107,7 +108,13 @@ QStringList mapFilesIn(const QString& shapeFolder)
     for (const QString& file : fileSystem().files(shapeFolder))
         if (file.endsWith(QLatin1String(".map")) && file.size() > 4)
             maps << file;
-    sortForReaders(maps);
+    // By the maps' names without ".map", so that a shape's own map comes before its published
+    // twin ("NH4.map", "NH4_postgis.map") whichever way a system's collator weighs '.' and '_'.
+    const ReadingOrder order;
+    std::stable_sort(maps.begin(), maps.end(), [&order](const QString& a, const QString& b) {
+        const int byName = order.compare(a.chopped(4), b.chopped(4));
+        return byName != 0 ? byName < 0 : a < b;
+    });
     return maps;
 }
 

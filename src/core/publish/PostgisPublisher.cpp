@@ -3,6 +3,7 @@
 #include "core/basics/Error.h"
 #include "core/database/PostgresConnection.h"
 #include "core/publish/CopyRows.h"
+#include "core/strings/Windows1252.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -124,9 +125,40 @@ SequentialFile* sequential(SAFile file)
     return reinterpret_cast<SequentialFile*>(file);
 }
 
+// shapelib hands on the name it was given: UTF-8, which Windows' C library opens only through its
+// wide-character call.
+FILE* openUtf8(const char* name, const char* access)
+{
+#ifdef _WIN32
+    return _wfopen(reinterpret_cast<const wchar_t*>(QString::fromUtf8(name).utf16()),
+                   reinterpret_cast<const wchar_t*>(QString::fromLatin1(access).utf16()));
+#else
+    return std::fopen(name, access);
+#endif
+}
+
+// Seeks and tells that reach past 2 GB where long has 32 bits (Windows).
+int seekTo(FILE* file, SAOffset offset, int whence)
+{
+#ifdef _WIN32
+    return _fseeki64(file, static_cast<long long>(offset), whence);
+#else
+    return fseeko(file, static_cast<off_t>(offset), whence);
+#endif
+}
+
+SAOffset positionOf(FILE* file)
+{
+#ifdef _WIN32
+    return static_cast<SAOffset>(_ftelli64(file));
+#else
+    return static_cast<SAOffset>(ftello(file));
+#endif
+}
+
 SAFile openSequential(const char* name, const char* access)
 {
-    FILE* file = std::fopen(name, access);
+    FILE* file = openUtf8(name, access);
     if (!file)
         return nullptr;
     std::setvbuf(file, nullptr, _IOFBF, 1 << 20);
@@ -137,7 +169,7 @@ SAOffset readSequential(void* buffer, SAOffset size, SAOffset count, SAFile hand
 {
     SequentialFile* f = sequential(handle);
     if (f->wanted != f->at) {
-        if (std::fseek(f->file, static_cast<long>(f->wanted), SEEK_SET) != 0)
+        if (seekTo(f->file, f->wanted, SEEK_SET) != 0)
             return 0;
         f->at = f->wanted;
     }
@@ -145,7 +177,7 @@ SAOffset readSequential(void* buffer, SAOffset size, SAOffset count, SAFile hand
     f->at += read * size;
     f->wanted = f->at;
     if (read != count)
-        f->wanted = f->at = static_cast<SAOffset>(std::ftell(f->file));
+        f->wanted = f->at = positionOf(f->file);
     return read;
 }
 
@@ -156,10 +188,9 @@ SAOffset seekSequential(SAFile handle, SAOffset offset, int whence)
         f->wanted = offset;
         return 0;
     }
-    if (std::fseek(f->file, static_cast<long>(whence == SEEK_CUR ? f->wanted + offset : offset),
-                   whence == SEEK_CUR ? SEEK_SET : whence) != 0)
+    if (seekTo(f->file, whence == SEEK_CUR ? f->wanted + offset : offset, whence == SEEK_CUR ? SEEK_SET : whence) != 0)
         return static_cast<SAOffset>(-1);
-    f->wanted = f->at = static_cast<SAOffset>(std::ftell(f->file));
+    f->wanted = f->at = positionOf(f->file);
     return 0;
 }
 
@@ -311,8 +342,8 @@ void PostgisPublisher::publish(const QString& name, const QString& shpPath, cons
     Connection& c = *connection_;
 
     SAHooks hooks = sequentialHooks();
-    std::unique_ptr<SHPInfo, ShpCloser> shp(SHPOpenLL(QFile::encodeName(shpPath).constData(), "rb", &hooks));
-    std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpenLL(QFile::encodeName(dbfPath).constData(), "rb", &hooks));
+    std::unique_ptr<SHPInfo, ShpCloser> shp(SHPOpenLL(shpPath.toUtf8().constData(), "rb", &hooks));
+    std::unique_ptr<DBFInfo, DbfCloser> dbf(DBFOpenLL(dbfPath.toUtf8().constData(), "rb", &hooks));
     if (!shp || !dbf)
         throw fail(QStringLiteral("the shapefile '%1' cannot be read").arg(shp ? dbfPath : shpPath));
     int records = 0;
@@ -325,7 +356,9 @@ void PostgisPublisher::publish(const QString& name, const QString& shpPath, cons
         char fieldName[XBASE_FLDNAME_LEN_READ + 1] = {};
         int width = 0, decimals = 0;
         DBFGetFieldInfo(dbf.get(), f, fieldName, &width, &decimals);
-        columns.append({QString::fromLatin1(fieldName), DBFGetNativeFieldType(dbf.get(), f), width, decimals});
+        // The table's names are Windows-1252, as GDAL reads them too (the .cpg says so).
+        columns.append(
+            {decodeWindows1252(QByteArray(fieldName)), DBFGetNativeFieldType(dbf.get(), f), width, decimals});
     }
 
     const TableNames temporary = temporaryNames(name);

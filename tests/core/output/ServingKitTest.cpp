@@ -173,12 +173,13 @@ TEST(ServingKit, TheMapServerPatternAllowsTheFolderMapsAndNothingElse)
 TEST(ServingKit, MapFilesAreTheFoldersMapsInReadingOrder)
 {
     QTemporaryDir dir;
-    for (const char* file : {"Temp.map", "Álcool.map", "NH4+.map", "Temp.shp", "x.map.bak", ".map", "PO4~map"}) {
+    for (const char* file :
+         {"Temp_postgis.map", "Temp.map", "Álcool.map", "NH4+.map", "Temp.shp", "x.map.bak", ".map", "PO4~map"}) {
         QFile out(dir.filePath(QString::fromUtf8(file)));
         ASSERT_TRUE(out.open(QIODevice::WriteOnly));
     }
-    EXPECT_EQ(mapFilesIn(dir.path()),
-              (QStringList{QStringLiteral("Álcool.map"), QStringLiteral("NH4+.map"), QStringLiteral("Temp.map")}));
+    EXPECT_EQ(mapFilesIn(dir.path()), (QStringList{QStringLiteral("Álcool.map"), QStringLiteral("NH4+.map"),
+                                                   QStringLiteral("Temp.map"), QStringLiteral("Temp_postgis.map")}));
 }
 
 } // namespace

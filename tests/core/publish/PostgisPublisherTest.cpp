@@ -96,7 +96,7 @@ void writeShape(const QString& folder, const Shape& shape)
 Shape sampleShape(const QString& name, double shift = 0)
 {
     const QList<Field> fields = {{"NH4", 'N', 10, 3},   {"OD%", 'N', 8, 2},  {"COUNT", 'N', 6, 0},
-                                 {"LOCAL", 'C', 30, 0}, {"DATA", 'D', 8, 0}, {"NOTE", 'C', 12, 0}};
+                                 {"LOCAL", 'C', 30, 0}, {"DATA", 'D', 8, 0}, {"NOTA\x89", 'C', 12, 0}};
     return {name,
             fields,
             {{-89012.5 + shift, 123456.25, {"0.125", "95.5", "12", "Ponte da Água", "20240123", "ºC µ ‰"}},
@@ -151,7 +151,7 @@ QString tableCsv(const QString& uri, const QString& schema, const Shape& shape)
 {
     QStringList columns;
     for (const Field& field : shape.fields)
-        columns << quoted(QString::fromLatin1(field.name));
+        columns << quoted(decodeWindows1252(QByteArray(field.name)));
     columns << QStringLiteral("geom");
     return csvOf({gdalConnection(uri), QStringLiteral("-sql"),
                   QStringLiteral("SELECT %1 FROM %2.%3 ORDER BY gid")
@@ -163,7 +163,8 @@ class PostgisPublisherTest : public ::testing::Test {
     void SetUp() override
     {
 #ifdef _WIN32
-        GTEST_SKIP() << "the Windows build does not publish to PostGIS yet";
+        GTEST_SKIP() << "reads the tables back with psql and ogr2ogr, which run on Linux (tests/windows/same-files.sh "
+                        "compares what the Windows build publishes)";
 #endif
         if (serverUri().isEmpty())
             GTEST_SKIP() << "CARTOLIN_TEST_PG_URI is not set (scripts/start-test-postgres.sh starts a server)";
@@ -224,7 +225,7 @@ TEST_F(PostgisPublisherTest, TablesHoldTheShapefilesRecordsFieldByField)
         const QString table = QStringLiteral("'%1.%2'").arg(schema, quoted(c.shape.name));
         QStringList expected{QStringLiteral("gid|integer||32|0|"), QStringLiteral("geom|USER-DEFINED||||")};
         for (const Field& field : c.shape.fields) {
-            const QString name = QString::fromLatin1(field.name);
+            const QString name = decodeWindows1252(QByteArray(field.name)); // "NOTA‰"
             if (field.type == 'N')
                 expected << QStringLiteral("%1|numeric||%2|%3|").arg(name).arg(field.width).arg(field.decimals);
             else if (field.type == 'D')
