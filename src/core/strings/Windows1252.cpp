@@ -59,16 +59,6 @@ qsizetype encodeWindows1252(QStringView text, char* out, qsizetype maxBytes, int
     return written;
 }
 
-int appendWindows1252(QStringView text, QByteArray& out)
-{
-    int replaced = 0;
-    const qsizetype start = out.size();
-    out.resize(start + text.size()); // never more bytes than UTF-16 units
-    const qsizetype written = encodeWindows1252(text, out.data() + start, text.size(), replaced);
-    out.resize(start + written);
-    return replaced;
-}
-
 QString decodeWindows1252(const QByteArray& bytes)
 {
     QString text;

@@ -16,9 +16,6 @@ char windows1252Byte(char32_t codePoint);
 // Adds to replaced the number of written characters that became '?'.
 qsizetype encodeWindows1252(QStringView text, char* out, qsizetype maxBytes, int& replaced);
 
-// Appends the bytes of text to out; returns how many characters became '?'.
-int appendWindows1252(QStringView text, QByteArray& out);
-
 // The text of Windows-1252 bytes (bytes the code page leaves undefined become U+FFFD).
 QString decodeWindows1252(const QByteArray& bytes);
 

@@ -33,8 +33,10 @@ TEST(Windows1252, MapsTheCodePageAndMarksWhatItLacks)
         {QStringLiteral("a😀b"), "a?b", 1},
     };
     for (const Case& c : cases) {
-        QByteArray out;
-        EXPECT_EQ(appendWindows1252(c.text, out), c.replaced) << c.text.toStdString();
+        QByteArray out(c.text.size(), '\0'); // never more bytes than UTF-16 units
+        int replaced = 0;
+        out.resize(encodeWindows1252(c.text, out.data(), out.size(), replaced));
+        EXPECT_EQ(replaced, c.replaced) << c.text.toStdString();
         EXPECT_EQ(out, c.bytes) << c.text.toStdString();
         if (c.replaced == 0) {
             EXPECT_EQ(decodeWindows1252(c.bytes), c.text);

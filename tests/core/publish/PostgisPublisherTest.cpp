@@ -79,8 +79,9 @@ void writeShape(const QString& folder, const Shape& shape)
             else if (shape.fields.at(f).type == 'D')
                 DBFWriteAttributeDirectly(dbf, r, f, value.toLatin1().data());
             else {
-                QByteArray bytes;
-                appendWindows1252(value, bytes);
+                QByteArray bytes(value.size() + 1, '\0');
+                int replaced = 0;
+                encodeWindows1252(value, bytes.data(), value.size(), replaced);
                 DBFWriteStringAttribute(dbf, r, f, bytes.constData());
             }
         }
