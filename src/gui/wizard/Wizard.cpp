@@ -255,7 +255,7 @@ void Wizard::next(Step step)
 void Wizard::nextFromTypeForm()
 {
     TypeForm* form = typeForm();
-    if (!form->next())
+    if (!form || !form->next())
         return;
     const QString source = form->Vessamo_DataSourceFile_TB->text();
     const bool wasOpen = choices_.Connection && choices_.Connection->isOpen();
@@ -321,7 +321,7 @@ void Wizard::back(Step step)
     if (ended_ || state(step) == State::NotLoaded)
         return;
     guarded(step, [&] {
-        if (step == Step::Type || (step == Step::Main && mainWindow()->isRunning()))
+        if (step == Step::Type || (step == Step::Main && mainWindow() && mainWindow()->isRunning()))
             return;
         // The system window keeps its list for the next pass; the later ones are made anew.
         if (step == Step::System)
@@ -337,10 +337,11 @@ void Wizard::close(Step step)
     if (ended_ || state(step) == State::NotLoaded)
         return;
     // A run in progress cannot be interrupted: it ends the program itself when it is done.
-    if (step == Step::Main && mainWindow()->isRunning())
+    // (A loaded step has its window; the checks say so to the compiler too.)
+    if (step == Step::Main && mainWindow() && mainWindow()->isRunning())
         return;
     // After a completed run there is nothing left to lose: Close ends at once, previews with it.
-    if (step == Step::Main && mainWindow()->isReviewing()) {
+    if (step == Step::Main && mainWindow() && mainWindow()->isReviewing()) {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* preview = qobject_cast<PreviewWindow*>(top))
                 preview->close();
