@@ -5,6 +5,7 @@
 #include "MapServerProbe.h"
 #include "TestHelpers.h"
 
+#include "ScopedNumericLocale.h"
 #include "core/basics/Error.h"
 #include "core/database/Database.h"
 #include "core/database/PostgresAdmin.h"
@@ -54,6 +55,9 @@ struct Shape {
 // Writes NAME.shp, .shx, .dbf and a .cpg naming Windows-1252 in folder.
 void writeShape(const QString& folder, const Shape& shape)
 {
+    // As the run writes them: decimal points whatever the locale (shapelib formats numbers with the
+    // C library's, and some passes of the suite run under a decimal-comma locale).
+    const test::ScopedNumericLocale decimalPoint("C");
     const QByteArray base = QFile::encodeName(QDir(folder).filePath(shape.name));
     SHPHandle shp = SHPCreate(base.constData(), SHPT_POINT);
     DBFHandle dbf = DBFCreate(base.constData());
