@@ -13,11 +13,12 @@ bool isDigit(QChar c)
     return c >= QLatin1Char('0') && c <= QLatin1Char('9');
 }
 
+// The number the ASCII digits at..at+count stand for; the caller has found them digits.
 int digitsAt(QStringView text, qsizetype at, qsizetype count)
 {
     int value = 0;
     for (qsizetype i = at; i < at + count; ++i)
-        value = value * 10 + text[i].digitValue();
+        value = value * 10 + (text[i].unicode() - u'0');
     return value;
 }
 

@@ -82,7 +82,11 @@ QString clockText(qint64 seconds)
 }
 
 // The bytes of one text field, accents folded and in the code page, and what the code page lacked.
-// A shape's texts repeat (point names, methods, times), so each is encoded once.
+// A shape's texts repeat (point names, methods, times), so each is encoded once. Most come as
+// copies of a few shared strings (a point's name, a method's, a minute's), so a text is looked up
+// first by where its characters are, which costs no hashing of them: an entry keeps its string,
+// so those characters stay as they are, and no other text can come to stand there, while the
+// entry lives.
 class TextFieldCache {
   public:
     explicit TextFieldCache(int width) : width_(width) {}
@@ -90,16 +94,14 @@ class TextFieldCache {
     // Writes the field for text at out; adds the characters written as '?' to lacking.
     void write(const QString& text, char* out, int& lacking)
     {
-        auto found = cache_.constFind(text);
-        if (found == cache_.cend()) {
-            if (cache_.size() >= kMaxEntries)
-                cache_.clear(); // a shape of ever new texts: encoding each is all there is to do
-            Encoded encoded{QByteArray(width_, ' '), 0};
-            encodeWindows1252(SF_unAccent(text), encoded.bytes.data(), width_, encoded.lacking);
-            found = cache_.insert(text, encoded);
-        }
-        std::memcpy(out, found->bytes.constData(), static_cast<std::size_t>(width_));
-        lacking += found->lacking;
+        const Encoded* encoded = nullptr;
+        if (const auto shared = byPlace_.constFind(text.constData());
+            shared != byPlace_.cend() && shared->text.size() == text.size())
+            encoded = &shared->encoded;
+        else
+            encoded = &remember(text);
+        std::memcpy(out, encoded->bytes.constData(), static_cast<std::size_t>(width_));
+        lacking += encoded->lacking;
     }
 
   private:
@@ -108,8 +110,52 @@ class TextFieldCache {
         QByteArray bytes;
         int lacking;
     };
+    struct Shared {
+        QString text; // holds the characters at the entry's place
+        Encoded encoded;
+    };
+
+    const Encoded& remember(const QString& text)
+    {
+        if (byText_.size() >= kMaxEntries || byPlace_.size() >= kMaxEntries) {
+            // A shape of ever new texts: encoding each is all there is to do.
+            byText_.clear();
+            byPlace_.clear();
+        }
+        auto found = byText_.constFind(text);
+        if (found == byText_.cend()) {
+            Encoded encoded{QByteArray(width_, ' '), 0};
+            encodeWindows1252(SF_unAccent(text), encoded.bytes.data(), width_, encoded.lacking);
+            found = byText_.insert(text, encoded);
+        }
+        return byPlace_.insert(text.constData(), Shared{text, *found})->encoded;
+    }
+
     int width_;
-    QHash<QString, Encoded> cache_;
+    QHash<QString, Encoded> byText_;
+    QHash<const QChar*, Shared> byPlace_;
+};
+
+// The bytes of one numeric field. A field often holds the number of the record before (a point's
+// greatest depth, the depth of a sample with several analyses): that one is not formatted again.
+class NumberFieldCache {
+  public:
+    // False when the number is too wide for the field (it is written as '*').
+    bool write(double value, const DbaseField& field, char* out)
+    {
+        if (bytes_.empty() || std::memcmp(&value, &last_, sizeof value) != 0) {
+            bytes_.resize(static_cast<std::size_t>(field.width));
+            fits_ = formatDbaseNumber(value, field.width, field.decimals, bytes_.data());
+            last_ = value;
+        }
+        std::memcpy(out, bytes_.data(), bytes_.size());
+        return fits_;
+    }
+
+  private:
+    double last_ = 0;
+    bool fits_ = false;
+    std::vector<char> bytes_;
 };
 
 void writeDate(const QDate& date, char* out)
@@ -159,6 +205,7 @@ class ShapefileWriter::Files {
         // Every record carries the same system; encode it once.
         systemBytes_ = QByteArray(kTextWidth, ' ');
         encodeWindows1252(SF_unAccent(layout.SystemAbbreviation), systemBytes_.data(), kTextWidth, lacking_);
+        numbers_.resize(static_cast<std::size_t>(layout.NumericFieldCount));
         for (int j = 1; j <= layout.StringFieldCount; ++j)
             texts_.emplace_back(layout.Fields[textFieldPosition(layout, j)].width);
 
@@ -185,17 +232,24 @@ class ShapefileWriter::Files {
         char* const bytes = record_.data();
         qsizetype position = 0;
         for (const double value : record.numbers) {
-            const DbaseField& field = layout.Fields[position++];
-            if (!formatDbaseNumber(value, field.width, field.decimals, bytes + field.offset))
+            const DbaseField& field = layout.Fields[position];
+            if (!numbers_[static_cast<std::size_t>(position++)].write(value, field, bytes + field.offset))
                 ++tooWide_;
         }
         for (qsizetype j = 0; j < record.texts.size(); ++j)
             texts_[static_cast<std::size_t>(j)].write(record.texts[j], bytes + layout.Fields[position++].offset,
                                                       lacking_);
-        for (const QDate& date : record.dates)
-            writeDate(date, bytes + layout.Fields[position++].offset);
+        for (const QDate& date : record.dates) {
+            // Records come a sample at a time, mostly on the day of the one before.
+            char* const out = bytes + layout.Fields[position++].offset;
+            if (date != lastDate_ || lastDateBytes_.empty()) {
+                lastDateBytes_.resize(kDateWidth);
+                writeDate(date, lastDateBytes_.data());
+                lastDate_ = date;
+            }
+            std::memcpy(out, lastDateBytes_.data(), kDateWidth);
+        }
         noteClassValue(record, bytes);
-        // Records come a sample at a time, mostly on the day of the one before.
         if (!record.dates.isEmpty() && record.dates.first().isValid() && record.dates.first() != lastDay_) {
             lastDay_ = record.dates.first();
             summary_.days.insert(lastDay_);
@@ -227,11 +281,16 @@ class ShapefileWriter::Files {
     {
         if (record.numbers.isEmpty() || isStandIn(record.x) || isStandIn(record.y))
             return;
-        const DbaseField& field = layout_.Fields.first();
-        bool number = false;
-        const double value = QByteArrayView(bytes + field.offset, field.width).trimmed().toDouble(&number);
-        if (number && !isStandIn(value))
-            summary_.classValues.add(value);
+        // The table's text of a number is read back only when the number differs from the last one.
+        const double written = record.numbers.first();
+        if (!classValueRead_ || std::memcmp(&written, &classSource_, sizeof written) != 0) {
+            const DbaseField& field = layout_.Fields.first();
+            classValue_ = QByteArrayView(bytes + field.offset, field.width).trimmed().toDouble(&classValueIsNumber_);
+            classSource_ = written;
+            classValueRead_ = true;
+        }
+        if (classValueIsNumber_ && !isStandIn(classValue_))
+            summary_.classValues.add(classValue_);
     }
 
     void showProgress(int i)
@@ -284,6 +343,13 @@ class ShapefileWriter::Files {
     std::unique_ptr<DBFInfo, DbfCloser> dbf_;
     std::vector<char> record_;
     std::vector<TextFieldCache> texts_;
+    std::vector<NumberFieldCache> numbers_; // one per numeric field
+    double classSource_ = 0;                // the number whose table text gave classValue_
+    double classValue_ = 0;
+    bool classValueIsNumber_ = false;
+    bool classValueRead_ = false;
+    QDate lastDate_; // the date whose field lastDateBytes_ holds
+    std::vector<char> lastDateBytes_;
     QByteArray systemBytes_;
     WrittenShape summary_;
     QDate lastDay_; // the day last added to summary_.days
