@@ -4,9 +4,12 @@
 #include "TestHelpers.h"
 
 #include "core/basics/Error.h"
+#include "core/output/AtomicFiles.h"
 #include "core/output/ShapefileWriter.h"
+#include "core/run/RunDriver.h"
 
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <memory>
 #include <shapefil.h>
@@ -276,6 +279,48 @@ TEST(DbaseFieldNames, AreCutToTenCapitalsAndMadeUnique)
         const QString ponto = names[c.ids.size() + 2];
         EXPECT_EQ(ponto, c.ids == QStringList{"Ponto"} ? QStringLiteral("PONTO_1") : QStringLiteral("PONTO"));
     }
+}
+
+// A walk hands the writer one record again and again, its cells changed in place: the table is
+// the one written from a fresh record each time, whichever texts, numbers and days repeat.
+TEST_F(ShapefileWriterTest, ARecordReusedWithItsCellsChangedInPlaceWritesEachRowAsItWas)
+{
+    QList<Record> records = parameterRecords();
+    Record mirrored = records[0]; // texts of the same lengths, other characters
+    for (QString& text : mirrored.texts)
+        std::reverse(text.begin(), text.end());
+    records << mirrored;
+    const QList<int> order{0, 0, 1, 0, 3, 0, 3, 2, 2, 1, 1};
+    QList<Record> fresh;
+    for (const int k : order)
+        fresh << records[k];
+    writeTestShape(job(ShapeKind::Parameter, {QStringLiteral("TARVOSEL")}, QStringLiteral("Fresh")),
+                   parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"), fresh), ui);
+
+    const TestShape table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"), fresh);
+    StagedOutput output;
+    CreateShapeFile(job(ShapeKind::Parameter, {QStringLiteral("TARVOSEL")}, QStringLiteral("Reused")), table.layout, ui,
+                    output, [&](RecordSink& sink) {
+                        ShapeRecord reused = shapeRecord(table.layout, records[0]);
+                        for (const int k : order) {
+                            for (qsizetype j = 0; j < reused.texts.size(); ++j) {
+                                QString& cell = reused.texts[j]; // changed where it stands when not shared
+                                const QString& wanted = records[k].texts[j];
+                                cell.resize(wanted.size());
+                                for (qsizetype c = 0; c < wanted.size(); ++c)
+                                    cell[c] = wanted[c];
+                            }
+                            for (qsizetype j = 0; j < records[k].numbers.size(); ++j)
+                                reused.numbers[j] = records[k].numbers[j];
+                            reused.dates[0] = records[k].date;
+                            sink.take(reused);
+                        }
+                    });
+    output.commit();
+
+    const QByteArray expected = readAll(shapePath(QStringLiteral("Fresh"), ".dbf"));
+    ASSERT_FALSE(expected.isEmpty());
+    EXPECT_EQ(readAll(shapePath(QStringLiteral("Reused"), ".dbf")).mid(32), expected.mid(32)); // past the date
 }
 
 TEST_F(ShapefileWriterTest, CharactersOutsideTheCodePageBecomeQuestionMarksWithOneWarning)
