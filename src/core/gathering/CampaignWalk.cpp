@@ -70,6 +70,8 @@ class CampaignWalk : public ShapeWalk {
         return attributes;
     }
 
+    int exactRecordCount() override { return records_; }
+
     QStringList textColumns() const override { return campaignTextColumns(); }
 
     void walk(RecordFiller& fill, RecordSink& sink) override

@@ -62,11 +62,11 @@ QStringList chosenPromoters(const ShapeJob& job)
 
 // ---- progress ----
 
-RecordCounter::RecordCounter(const ShapeJob& job, int records, FrontEnd& ui)
+RecordCounter::RecordCounter(const ShapeJob& job, int records, FrontEnd& ui, bool exact)
     : status_((job.kind == ShapeKind::Campaign ? u"(%1/%2) Reading database..."_s : u"(%1/%2) Reading database ..."_s)
                   .arg(job.number)
                   .arg(job.count)),
-      records_(records), ui_(ui)
+      records_(records), exact_(exact), ui_(ui)
 {
     ui.setProgressMax(FrontEnd::Bar::Gathering,
                       static_cast<float>(std::max(1.0, std::floor(0.1 * static_cast<double>(records)))));
@@ -77,6 +77,7 @@ void RecordCounter::next()
 {
     ui_.breathe();
     ui_.setStatusText(1, status_);
+    // A bound holds as a count does: the snapshot keeps out what others add meanwhile.
     if (++r_ > records_)
         throw Error(u"The database changed while the shape was being read: it has more records than counted."_s);
     ui_.setProgressValue(FrontEnd::Bar::Gathering, static_cast<float>(std::floor(0.1 * static_cast<double>(r_))));
@@ -84,6 +85,11 @@ void RecordCounter::next()
 
 void RecordCounter::finish() const
 {
+    if (!exact_) {
+        ui_.setProgressValue(FrontEnd::Bar::Gathering,
+                             static_cast<float>(std::floor(0.1 * static_cast<double>(records_))));
+        return;
+    }
     if (r_ < records_)
         throw Error(u"The database changed while the shape was being read: it has fewer records than counted "
                     u"(%1 of %2)."_s.arg(r_)
@@ -121,6 +127,15 @@ ShapeGathering::ShapeGathering(const ShapeJob& job, Database& connection, FrontE
                 attributes.names.value(j)));
     layout_ = makeShapeLayout(job_.kind, attributes.ids, attributes.names, attributes.units, walk_->textColumns(),
                               system, attributes.recordCount);
+    layout_.RecordCountIsBound = attributes.recordCountIsBound;
+}
+
+void ShapeGathering::countRecordsExactly()
+{
+    if (!layout_.RecordCountIsBound)
+        return;
+    layout_.RecordCount = walk_->exactRecordCount();
+    layout_.RecordCountIsBound = false;
 }
 
 ShapeGathering::~ShapeGathering() = default;

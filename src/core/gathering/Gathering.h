@@ -36,6 +36,8 @@ class ShapeGathering {
     ShapeGathering& operator=(const ShapeGathering&) = delete;
 
     const ShapeLayout& layout() const { return layout_; }
+    // Makes the layout's record count exact where it was a bound: a pass over the records.
+    void countRecordsExactly();
     void ReadShapeData(RecordSink& sink);
 
   private:

@@ -48,16 +48,23 @@ class ParameterWalk : public ShapeWalk {
         }
         shapeTest_ = u"(an.Parametro_ID = ?) AND (am.Promotor_ID IN ("_s + marks.join(u", "_s) + u"))"_s;
 
+        // The analyses of the parameter bound the shape's records, and their index counts them at
+        // once; the records themselves are counted only by walking them (see exactRecordCount()).
         ShapeAttributes attributes;
+        attributes.recordCountIsBound = true;
         attributes.recordCount =
             marks.isEmpty()
                 ? 0
-                : db_.scalar({u"Select Count(*) As CountTotalRecords FROM Analises an INNER JOIN Amostras am ON "
-                              u"am.Amostra_ID = an.Amostra_ID WHERE "_s +
-                                  shapeTest_,
-                              values_, u"counting the analyses of the parameter"_s})
+                : db_.scalar({u"Select Count(*) As CountTotalRecords FROM Analises WHERE Parametro_ID = ?"_s,
+                              {parameterId_},
+                              u"counting the analyses of the parameter"_s})
                       .value_or(0)
                       .toInt();
+        if (attributes.recordCount > 0 &&
+            !db_.scalar({u"Select 1 FROM Analises an INNER JOIN Amostras am ON am.Amostra_ID = an.Amostra_ID WHERE "_s +
+                             shapeTest_ + u" LIMIT 1"_s,
+                         values_, u"looking for an analysis of the parameter"_s}))
+            attributes.recordCount = 0;
         if (attributes.recordCount == 0)
             throw Error(u"Parameter Chosen has no associated analysis. Application will stop."_s);
         records_ = attributes.recordCount;
@@ -83,6 +90,17 @@ class ParameterWalk : public ShapeWalk {
         return attributes;
     }
 
+    int exactRecordCount() override
+    {
+        return db_
+            .scalar({u"Select Count(*) As CountTotalRecords FROM Analises an INNER JOIN Amostras am ON "
+                     u"am.Amostra_ID = an.Amostra_ID WHERE "_s +
+                         shapeTest_,
+                     values_, u"counting the analyses of the parameter"_s})
+            .value_or(0)
+            .toInt();
+    }
+
     QStringList textColumns() const override { return parameterTextColumns(); }
 
     void walk(RecordFiller& fill, RecordSink& sink) override
@@ -97,7 +115,7 @@ class ParameterWalk : public ShapeWalk {
         const NamedRows promoterRows =
             loadNamedRows(db_, table::Promotores, column::Promotor_ID, column::Nome, u"reading the promoters"_s);
 
-        RecordCounter counter(job_, records_, ui_);
+        RecordCounter counter(job_, records_, ui_, false);
         RowWalk analyses(db_, walkText(), values_, u"reading the analyses of the parameter"_s);
         const int sampleAt = columnOf(analyses, kAnalysisSample, table::Analises);
         const int valueAt = columnOf(analyses, column::Valor, table::Analises);

@@ -54,8 +54,10 @@ struct ShapeLayout {
 
     // The chosen system's Sistema_Abreviatura, written into every record.
     QString SystemAbbreviation;
-    // The records the shape holds, as counted before they are read.
+    // The records the shape holds, as counted before they are read; where RecordCountIsBound, at
+    // least as many as it holds (for progress, and to know that the shape fits the format).
     int RecordCount = 0;
+    bool RecordCountIsBound = false;
 
     QList<DbaseField> Fields;
     int RecordLength = 0;      // bytes of one dBASE record, with its deletion flag

@@ -24,14 +24,19 @@ class RecordSink;
 struct ShapeAttributes {
     QStringList ids, names, units;
     int recordCount = 0;
+    // recordCount is at least the records, not their number: counting them would cost a pass
+    // over them as long as the walk's.
+    bool recordCountIsBound = false;
 };
 
 // The records of one kind of shape: what decides its layout, and the walk over its records.
 class ShapeWalk {
   public:
     virtual ~ShapeWalk() = default;
-    // Counts the records and decides the parameters. Throws Error when there are none.
+    // Counts the records (or bounds them) and decides the parameters. Throws Error when there are none.
     virtual ShapeAttributes attributes() = 0;
+    // The exact number of records, where attributes() gave a bound.
+    virtual int exactRecordCount() = 0;
     virtual QStringList textColumns() const = 0;
     virtual void walk(RecordFiller& fill, RecordSink& sink) = 0;
 };
@@ -58,15 +63,17 @@ inline bool militaryCoordinates(const ShapeJob& job)
 // The per-record bookkeeping of a walk: events, status text, record number and progress.
 class RecordCounter {
   public:
-    RecordCounter(const ShapeJob& job, int records, FrontEnd& ui);
-    // Before each record; Error when more records come than were counted.
+    // records: as counted, or (exact false) at least as many as will come.
+    RecordCounter(const ShapeJob& job, int records, FrontEnd& ui, bool exact = true);
+    // Before each record; Error when more records come than were counted (or bounded).
     void next();
-    // After the walk: every counted record must have come.
+    // After the walk: every counted record must have come; a bound's bar is filled.
     void finish() const;
 
   private:
     QString status_;
     int records_;
+    bool exact_;
     FrontEnd& ui_;
     int r_ = 0;
 };

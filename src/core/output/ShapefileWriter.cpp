@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <shapefil.h>
 #include <vector>
 
@@ -41,27 +42,49 @@ QString number(qint64 value)
 
 } // namespace
 
-void checkShapefileLimits(const QString& name, const ShapeLayout& layout)
+namespace {
+
+// What the first limit the layout passes would need: what, the amount, the limit and its unit.
+struct PassedLimit {
+    QString what;
+    qint64 needed = 0;
+    qint64 limit = 0;
+    QString unit;
+};
+
+std::optional<PassedLimit> passedLimit(const ShapeLayout& layout)
 {
-    const auto refuse = [&](const QString& what, qint64 needed, qint64 limit, const QString& unit) {
-        throw Error(QStringLiteral("The shape '%1' cannot be written as a shapefile: %2 would need %3 %5, %4 more "
-                                   "than the %6 %5 the format allows. Choose fewer days, parameters or promoters.")
-                        .arg(name, what, number(needed), number(needed - limit), unit, number(limit)));
-    };
     const qint64 fields = layout.Fields.size();
     // The table's header holds 32 bytes per field after 32 of its own and an end mark. (Records
     // are never the limit: even that many fields of the widest kind stay within a dBASE record.)
     const qint64 maxFields = (kMaxDbaseHeaderBytes - 33) / kDbaseFieldBytes;
     if (fields > maxFields)
-        refuse(QStringLiteral("its attribute table"), fields, maxFields, QStringLiteral("fields"));
+        return PassedLimit{QStringLiteral("its attribute table"), fields, maxFields, QStringLiteral("fields")};
     const qint64 records = layout.RecordCount;
     const qint64 dbf = 32 + fields * kDbaseFieldBytes + 1 + records * layout.RecordLength + 1;
     for (const auto& [part, bytes] : {std::pair{QStringLiteral(".shp"), kPartHeaderBytes + records * kShpRecordBytes},
                                       std::pair{QStringLiteral(".shx"), kPartHeaderBytes + records * kShxRecordBytes},
                                       std::pair{QStringLiteral(".dbf"), dbf}})
         if (bytes > kMaxPartBytes)
-            refuse(QStringLiteral("its %1 file (%2 records)").arg(part, number(records)), bytes, kMaxPartBytes,
-                   QStringLiteral("bytes"));
+            return PassedLimit{QStringLiteral("its %1 file (%2 records)").arg(part, number(records)), bytes,
+                               kMaxPartBytes, QStringLiteral("bytes")};
+    return std::nullopt;
+}
+
+} // namespace
+
+bool fitsShapefileLimits(const ShapeLayout& layout)
+{
+    return !passedLimit(layout);
+}
+
+void checkShapefileLimits(const QString& name, const ShapeLayout& layout)
+{
+    if (const std::optional<PassedLimit> passed = passedLimit(layout))
+        throw Error(QStringLiteral("The shape '%1' cannot be written as a shapefile: %2 would need %3 %5, %4 more "
+                                   "than the %6 %5 the format allows. Choose fewer days, parameters or promoters.")
+                        .arg(name, passed->what, number(passed->needed), number(passed->needed - passed->limit),
+                             passed->unit, number(passed->limit)));
 }
 
 // ---- Writing ----
@@ -269,6 +292,12 @@ class ShapefileWriter::Files {
         dbf_.reset();
         if (!pointsClosed || io_.failed())
             throw Error(QStringLiteral("Could not write the file '%1': %2").arg(failedFile(), io_.failure()));
+        // Fewer records than a bound may have come: the bar and the time left end as they would.
+        if (layout_.RecordCountIsBound) {
+            ui_.setProgressValue(FrontEnd::Bar::Writing, static_cast<float>(std::max(1, layout_.RecordCount / 10)));
+            if (shownRemaining_ != 0)
+                ui_.setStatusText(5, QStringLiteral("Time remaining: ") + clockText(0));
+        }
         warnAboutLosses();
     }
 

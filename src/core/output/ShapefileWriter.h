@@ -15,6 +15,8 @@ class StagedOutput;
 // Refuses a shape the shapefile format cannot hold: a part (.shp, .shx, .dbf) over 2 GB, or more
 // fields than a dBASE table takes. The Error says which limit and by how much.
 void checkShapefileLimits(const QString& name, const ShapeLayout& layout);
+// Whether the layout's fields and records are within those limits.
+bool fitsShapefileLimits(const ShapeLayout& layout);
 
 // Writes the point shapefile of one shape (.shp, .shx, .dbf, .cpg) record by record as they come,
 // under the temporary names of output, which puts them in place with the rest of the run. The

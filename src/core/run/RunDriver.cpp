@@ -105,6 +105,9 @@ QStringList makeShape(const ShapeJob& job, Database& db, FrontEnd& ui, MissingNu
                       StagedOutput& output, const PostgisSource* published)
 {
     ShapeGathering gathering(job, db, ui, nullCounts);
+    // A bound on the records is enough to know that a shape fits; only one that may not is counted.
+    if (gathering.layout().RecordCountIsBound && !fitsShapefileLimits(gathering.layout()))
+        gathering.countRecordsExactly();
     CreateShapeFile(
         job, gathering.layout(), ui, output, [&](RecordSink& shapefile) { gathering.ReadShapeData(shapefile); },
         published);

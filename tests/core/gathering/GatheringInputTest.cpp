@@ -162,7 +162,9 @@ INSTANTIATE_TEST_SUITE_P(Changes, ConsistentView,
                          });
 
 // A change that does reach the reading (made through the run's own connection, which sees its
-// own writes) ends the run: a shape is never written with fewer or more records than counted.
+// own writes) ends the run: a shape is never written with fewer or more records than counted. A
+// parameter shape's records are bounded (by the parameter's analyses), not counted: fewer are
+// what the walk finds, more than the bound end the run.
 TEST_F(GatheringRun, RecordsThatDifferFromTheCountStopTheRun)
 {
     struct Case {
@@ -176,8 +178,11 @@ TEST_F(GatheringRun, RecordsThatDifferFromTheCountStopTheRun)
              Case{"sample deleted", true, QStringLiteral("DELETE FROM Amostras WHERE Amostra_ID = 2"),
                   changed + QStringLiteral("fewer records than counted (4 of 5).")},
              Case{"analysis deleted", false,
-                  QStringLiteral("DELETE FROM Analises WHERE Amostra_ID = 2 AND Parametro_ID = 'Cond'"),
-                  changed + QStringLiteral("fewer records than counted (18 of 19).")},
+                  QStringLiteral("DELETE FROM Analises WHERE Amostra_ID = 2 AND Parametro_ID = 'Cond'"), QString()},
+             Case{"analyses added past the bound", false,
+                  QStringLiteral("INSERT INTO Analises SELECT a.* FROM Analises a, (SELECT 1 UNION ALL SELECT 2 UNION "
+                                 "ALL SELECT 3) WHERE a.Parametro_ID = 'Cond'"),
+                  changed + QStringLiteral("more records than counted.")},
              Case{
                  "sample added", true,
                  QStringLiteral("INSERT INTO Amostras (Amostra_ID, Data, Hora, TipoCampanha_ID, Promotor_ID, Ponto_ID, "
@@ -194,7 +199,13 @@ TEST_F(GatheringRun, RecordsThatDifferFromTheCountStopTheRun)
             QSqlQuery query(choices.Connection->handle());
             ASSERT_TRUE(query.exec(c.statement)) << query.lastError().text().toStdString();
         };
-        EXPECT_EQ(errorOf([&] { ReadShapeData(1, choices, table, changing); }).toStdString(), c.expected.toStdString());
+        if (c.expected.isEmpty()) {
+            EXPECT_NO_THROW(ReadShapeData(1, choices, table, changing));
+            EXPECT_EQ(table.records.size(), 18);
+        } else {
+            EXPECT_EQ(errorOf([&] { ReadShapeData(1, choices, table, changing); }).toStdString(),
+                      c.expected.toStdString());
+        }
     }
 }
 

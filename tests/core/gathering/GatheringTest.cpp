@@ -2,6 +2,8 @@
 
 #include "core/gathering/Gathering.h"
 
+#include <QSqlQuery>
+
 using namespace cartolin;
 using namespace cartolin::test;
 
@@ -136,6 +138,26 @@ TEST_P(CampaignProgress, DayWithoutAnalysesAndBarInTenths)
 }
 
 INSTANTIATE_TEST_SUITE_P(Records, CampaignProgress, ::testing::Values(9, 25));
+
+// Counting a parameter shape's records is a pass over them as long as the walk: the parameter's
+// analyses bound them instead, and they are counted only when asked (to know that a shape fits).
+TEST_F(ParameterGathering, RecordsAreBoundedByTheParametersAnalysesAndCountedOnlyWhenAsked)
+{
+    parameters(kRiaSaoTome, {"TARVOSEL"}, {"Cond"}, {"Condutividade elétrica"});
+    QSqlQuery count(choices.Connection->handle());
+    ASSERT_TRUE(count.exec(QStringLiteral("SELECT COUNT(*) FROM Analises WHERE Parametro_ID = 'Cond'")) &&
+                count.next());
+    const int analyses = count.value(0).toInt();
+    ASSERT_GT(analyses, 19); // other promoters measure it too
+    ShapeGathering gathering(jobOf(choices, 1), *choices.Connection, ui, table.nullCounts);
+    EXPECT_TRUE(gathering.layout().RecordCountIsBound);
+    EXPECT_EQ(gathering.layout().RecordCount, analyses);
+    gathering.countRecordsExactly();
+    EXPECT_FALSE(gathering.layout().RecordCountIsBound);
+    EXPECT_EQ(gathering.layout().RecordCount, 19);
+    gathering.ReadShapeData(table);
+    EXPECT_EQ(table.records.size(), 19);
+}
 
 TEST_F(ParameterGathering, ReadsEveryAnalysisWithItsSamplePointMethodLaboratoryAndPromoter)
 {

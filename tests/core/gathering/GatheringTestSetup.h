@@ -27,7 +27,7 @@ struct GatheredShape : RecordSink {
     double PointX(int r) const { return records.at(r - 1).x; }
     double PointY(int r) const { return records.at(r - 1).y; }
 
-    int RecordCount = 0; // as counted before the walk
+    int RecordCount = 0; // the records read (before the walk: as counted, or their bound)
     OneBasedList<QString> NumericFields, NumericUnits, NumericParamIDs, StringFields, DateFields;
     int NumericFieldCount = 0, StringFieldFirst = 0, StringFieldCount = 0, DateFieldCount = 0;
     QString SystemAbbreviation;
@@ -63,6 +63,13 @@ inline void ReadShapeData(int n, Choices& choices, GatheredShape& table, FrontEn
     table.DateFieldCount = layout.DateFieldCount;
     table.SystemAbbreviation = layout.SystemAbbreviation;
     gathering.ReadShapeData(table);
+    // A count made before the walk is that of the records read; a bound is at least that.
+    const int read = static_cast<int>(table.records.size());
+    if (layout.RecordCountIsBound)
+        EXPECT_LE(read, layout.RecordCount);
+    else
+        EXPECT_EQ(read, layout.RecordCount);
+    table.RecordCount = read;
 }
 
 // A run on a fresh copy of the fixture: choices, the shape table and a recording front end.

@@ -406,6 +406,29 @@ TEST_F(ShapefileWriterTest, ProgressMovesEveryTenRecordsAndTheRemainingTimeEndsA
     }
 }
 
+// Records bounded, not counted, before they come: fewer come, and the bar still ends full and the
+// time left at zero.
+TEST_F(ShapefileWriterTest, AfterFewerRecordsThanTheirBoundTheBarIsFullAndNoTimeIsLeft)
+{
+    RecordingFrontEnd recorder;
+    QList<Record> records;
+    for (int i = 0; i < 25; ++i)
+        records.append({{1, 1, 1}, {"p", "h", "m", "l", "r"}, QDate(2021, 1, 1), double(i), double(i)});
+    TestShape table = parameterTable(QStringLiteral("X"), QStringLiteral("X"), QStringLiteral("u"), records);
+    table.layout.RecordCount = 10'000'000; // far more than come: time would be left at their pace
+    table.layout.RecordCountIsBound = true;
+    writeTestShape(job(ShapeKind::Parameter, {}, QStringLiteral("Bounded")), table, recorder);
+
+    EXPECT_EQ(recorder.values(FrontEnd::Bar::Writing, 'M'), QList<float>{1'000'000});
+    ASSERT_FALSE(recorder.values(FrontEnd::Bar::Writing, 'v').isEmpty());
+    EXPECT_EQ(recorder.values(FrontEnd::Bar::Writing, 'v').last(), 1'000'000);
+    ASSERT_FALSE(recorder.status[5].isEmpty());
+    EXPECT_EQ(recorder.status[5].last(), QStringLiteral("Time remaining: 00:00:00"));
+    const Dbf dbf = openDbf(shapePath(QStringLiteral("Bounded"), ".dbf"));
+    ASSERT_TRUE(dbf);
+    EXPECT_EQ(DBFGetRecordCount(dbf.get()), 25);
+}
+
 TEST_F(ShapefileWriterTest, NumbersUseAPointWhateverTheLocaleAndTheLocaleIsRestored)
 {
     std::string after;
@@ -569,6 +592,7 @@ TEST_F(ShapefileWriterTest, ShapesBeyondTheFormatsLimitsAreRefusedBeforeWritingA
             EXPECT_TRUE(message.isEmpty()) << message.toStdString();
         else
             EXPECT_TRUE(message.contains(c.refusal)) << message.toStdString();
+        EXPECT_EQ(fitsShapefileLimits(c.layout), c.refusal.isEmpty());
     }
 }
 
