@@ -52,11 +52,18 @@ enable_sources() {
   $SUDO apt-get update -qq
 }
 
-fetch_source() { # package [version] -> its files in $cache/downloads
+fetch_source() { # package [version or its start] -> its files in $cache/downloads
   mkdir -p "$cache/downloads"
   if ! ls "$cache/downloads/$1"_${2:-}*.orig.tar.* >/dev/null 2>&1; then
     enable_sources
-    (cd "$cache/downloads" && apt-get source --download-only "$1${2:+=$2}" >/dev/null 2>&1)
+    # A version's start ("6.4.2") is no version apt knows: then the release's own source is taken,
+    # and it must be of that version.
+    (cd "$cache/downloads" && { apt-get source --download-only "$1${2:+=$2}" >/dev/null 2>&1 ||
+      { [ -n "${2:-}" ] && apt-get source --download-only "$1" >/dev/null 2>&1; }; })
+    ls "$cache/downloads/$1"_${2:-}*.orig.tar.* >/dev/null 2>&1 || {
+      echo "windows-deps: no source of $1 ${2:-} from the package sources" >&2
+      return 1
+    }
   fi
 }
 
