@@ -7,6 +7,8 @@
 #include <QSqlError>
 #include <QSqlRecord>
 
+#include <algorithm>
+
 #ifdef CARTOLIN_SQLITE_ROWS
 #include <sqlite3.h>
 #endif
@@ -153,6 +155,17 @@ std::optional<QStringView> RowWalk::text(int column) const
     return QStringView(characters, sqlite3_column_bytes16(statement_, column) / 2);
 }
 
+std::optional<QByteArrayView> RowWalk::asciiText(int column) const
+{
+    if (query_ || sqlite3_column_type(statement_, column) != SQLITE_TEXT)
+        return std::nullopt;
+    const auto* bytes = reinterpret_cast<const char*>(sqlite3_column_text(statement_, column));
+    const QByteArrayView text(bytes, sqlite3_column_bytes(statement_, column));
+    if (!bytes || std::any_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; }))
+        return std::nullopt;
+    return text;
+}
+
 std::optional<qint64> RowWalk::wholeNumber(int column) const
 {
     if (query_ || sqlite3_column_type(statement_, column) != SQLITE_INTEGER)
@@ -203,6 +216,11 @@ QVariant RowWalk::value(int column) const
 }
 
 std::optional<QStringView> RowWalk::text(int) const
+{
+    return std::nullopt;
+}
+
+std::optional<QByteArrayView> RowWalk::asciiText(int) const
 {
     return std::nullopt;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QLatin1String>
 #include <QSqlQuery>
 #include <QString>
@@ -38,6 +39,9 @@ class RowWalk {
     // A text value as it stands in the row, valid until the next row; nothing when the value is
     // not a text or the walk goes through Qt (then value() gives it).
     std::optional<QStringView> text(int column) const;
+    // A text value of ASCII characters only, as the file holds it, valid until the next row or
+    // the next read of the column; nothing for any other value, or when the walk goes through Qt.
+    std::optional<QByteArrayView> asciiText(int column) const;
     // A value held as a whole number; nothing for any other value, or when the walk goes through Qt.
     std::optional<qint64> wholeNumber(int column) const;
     bool isNull(int column) const;

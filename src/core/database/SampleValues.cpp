@@ -8,24 +8,35 @@ namespace cartolin::sample {
 
 namespace {
 
-bool isDigit(QChar c)
+// The texts are read alike as UTF-16 (QStringView) or as ASCII bytes (QByteArrayView).
+char16_t code(QChar c)
 {
-    return c >= QLatin1Char('0') && c <= QLatin1Char('9');
+    return c.unicode();
+}
+
+char16_t code(char c)
+{
+    return static_cast<unsigned char>(c);
+}
+
+template <class Char> bool isDigit(Char c)
+{
+    return code(c) >= u'0' && code(c) <= u'9';
 }
 
 // The number the ASCII digits at..at+count stand for; the caller has found them digits.
-int digitsAt(QStringView text, qsizetype at, qsizetype count)
+template <class View> int digitsAt(View text, qsizetype at, qsizetype count)
 {
     int value = 0;
     for (qsizetype i = at; i < at + count; ++i)
-        value = value * 10 + (text[i].unicode() - u'0');
+        value = value * 10 + (code(text[i]) - u'0');
     return value;
 }
 
 // True when text starts with 'YYYY-MM-DD'.
-bool startsWithIsoDay(QStringView text)
+template <class View> bool startsWithIsoDay(View text)
 {
-    if (text.size() < 10 || text[4] != QLatin1Char('-') || text[7] != QLatin1Char('-'))
+    if (text.size() < 10 || code(text[4]) != u'-' || code(text[7]) != u'-')
         return false;
     for (const qsizetype i : {0, 1, 2, 3, 5, 6, 8, 9})
         if (!isDigit(text[i]))
@@ -33,21 +44,21 @@ bool startsWithIsoDay(QStringView text)
     return true;
 }
 
-bool endsDayPart(QStringView text)
+template <class View> bool endsDayPart(View text)
 {
-    return text.size() == 10 || text[10] == QLatin1Char(' ') || text[10] == QLatin1Char('T');
+    return text.size() == 10 || code(text[10]) == u' ' || code(text[10]) == u'T';
 }
 
 // 'H:MM', 'HH:MM' or either followed by ':SS' (and a fraction), possibly after a day.
-std::optional<int> minuteOfText(QStringView text)
+template <class View> std::optional<int> minuteOfText(View text)
 {
     text = text.trimmed();
     if (startsWithIsoDay(text) && text.size() > 11 && endsDayPart(text))
-        text = text.mid(11);
+        text = text.sliced(11);
     qsizetype i = 0;
     while (i < text.size() && i < 2 && isDigit(text[i]))
         ++i;
-    if (i == 0 || i >= text.size() || text[i] != QLatin1Char(':'))
+    if (i == 0 || i >= text.size() || code(text[i]) != u':')
         return std::nullopt;
     const int hours = digitsAt(text, 0, i);
     ++i;
@@ -55,9 +66,17 @@ std::optional<int> minuteOfText(QStringView text)
         return std::nullopt;
     const int minutes = digitsAt(text, i, 2);
     i += 2;
-    if ((i < text.size() && text[i] != QLatin1Char(':')) || hours > 23 || minutes > 59)
+    if ((i < text.size() && code(text[i]) != u':') || hours > 23 || minutes > 59)
         return std::nullopt;
     return hours * 60 + minutes;
+}
+
+template <class View> QDate dayOfView(View text)
+{
+    const View trimmed = text.trimmed();
+    if (!startsWithIsoDay(trimmed) || !endsDayPart(trimmed))
+        return {};
+    return QDate(digitsAt(trimmed, 0, 4), digitsAt(trimmed, 5, 2), digitsAt(trimmed, 8, 2)); // invalid if no such day
 }
 
 } // namespace
@@ -65,6 +84,11 @@ std::optional<int> minuteOfText(QStringView text)
 std::optional<int> minuteOfTimeText(QStringView text)
 {
     return minuteOfText(text);
+}
+
+std::optional<int> minuteOfTimeText(QByteArrayView ascii)
+{
+    return minuteOfText(ascii);
 }
 
 const QString& minuteText(int minuteOfDay)
@@ -116,10 +140,12 @@ QDate dayOf(const QVariant& value)
 
 QDate dayOfText(QStringView text)
 {
-    const QStringView trimmed = text.trimmed();
-    if (!startsWithIsoDay(trimmed) || !endsDayPart(trimmed))
-        return {};
-    return QDate(digitsAt(trimmed, 0, 4), digitsAt(trimmed, 5, 2), digitsAt(trimmed, 8, 2)); // invalid if no such day
+    return dayOfView(text);
+}
+
+QDate dayOfText(QByteArrayView ascii)
+{
+    return dayOfView(ascii);
 }
 
 } // namespace cartolin::sample

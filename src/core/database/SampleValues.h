@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QDate>
 #include <QString>
 #include <QVariant>
@@ -14,6 +15,8 @@ std::optional<int> minuteOfDay(const QVariant& value);
 // The "HH:mm" text of a minute of the day, on a 24-hour clock, as the attribute table shows it.
 // The same for a time held as text.
 std::optional<int> minuteOfTimeText(QStringView text);
+// The same for a text of ASCII characters only (read as the database keeps it, without a copy).
+std::optional<int> minuteOfTimeText(QByteArrayView ascii);
 const QString& minuteText(int minuteOfDay);
 
 // The day of a date held as 'YYYY-MM-DD' text (a time may follow), a QDate or a QDateTime.
@@ -21,5 +24,6 @@ const QString& minuteText(int minuteOfDay);
 QDate dayOf(const QVariant& value);
 // The same for a date held as text.
 QDate dayOfText(QStringView text);
+QDate dayOfText(QByteArrayView ascii);
 
 } // namespace cartolin::sample

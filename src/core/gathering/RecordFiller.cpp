@@ -44,13 +44,20 @@ SampleRow SampleReader::read(const RowWalk& query, QString& badTime) const
         row.depth = finiteNumber(depth, kValueDecimals, [&] {
             return u"The sample %1 has the %2"_s.arg(row.id.text(), column::Profundidade);
         });
-    // Times and days held as text are read where they stand, without a copy.
-    if (const std::optional<QStringView> time = query.text(timeAt_)) {
+    // Times and days held as text are read where they stand, without a copy, as the file holds
+    // them where they are plain ASCII.
+    if (const std::optional<QByteArrayView> asciiTime = query.asciiText(timeAt_)) {
+        const std::optional<int> minute = sample::minuteOfTimeText(*asciiTime);
+        setMinute(row, minute, minute ? QString() : QString::fromLatin1(*asciiTime), badTime);
+    } else if (const std::optional<QStringView> time = query.text(timeAt_)) {
         setMinute(row, sample::minuteOfTimeText(*time), *time, badTime);
     } else if (const QVariant value = query.value(timeAt_); !value.isNull()) {
         setMinute(row, sample::minuteOfDay(value), value.toString(), badTime);
     }
-    if (const std::optional<QStringView> day = query.text(dayAt_)) {
+    if (const std::optional<QByteArrayView> asciiDay = query.asciiText(dayAt_)) {
+        row.dayIsNull = false;
+        row.day = sample::dayOfText(*asciiDay);
+    } else if (const std::optional<QStringView> day = query.text(dayAt_)) {
         row.dayIsNull = false;
         row.day = sample::dayOfText(*day);
     } else {

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QLocale>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 #include <memory>
 #include <optional>
@@ -314,7 +315,10 @@ class ShapefileWriter::Files {
         const double written = record.numbers.first();
         if (!classValueRead_ || std::memcmp(&written, &classSource_, sizeof written) != 0) {
             const DbaseField& field = layout_.Fields.first();
-            classValue_ = QByteArrayView(bytes + field.offset, field.width).trimmed().toDouble(&classValueIsNumber_);
+            // The field holds blanks, then digits with a '-' and a '.', or stars: read as C reads it.
+            const QByteArrayView text = QByteArrayView(bytes + field.offset, field.width).trimmed();
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), classValue_);
+            classValueIsNumber_ = error == std::errc{} && end == text.data() + text.size() && !text.isEmpty();
             classSource_ = written;
             classValueRead_ = true;
         }

@@ -125,7 +125,11 @@ INSTANTIATE_TEST_SUITE_P(
         MissingRow{"CampaignType", "UPDATE TiposCampanha SET Nome = 'Mensal' WHERE TipoCampanha_ID = 1;", "",
                    "The campaign type 'Monitorização Mensal' is not in TiposCampanha.", 0},
         MissingRow{"UnreadableTime", "UPDATE Amostras SET Hora = 'de manhã' WHERE Amostra_ID = 4;", "",
-                   "The sample 4 has the time 'de manhã', which cannot be read as a time of day.", 4}),
+                   "The sample 4 has the time 'de manhã', which cannot be read as a time of day.", 4},
+        MissingRow{"UnreadableAsciiTime", "UPDATE Amostras SET Hora = ' 10h15' WHERE Amostra_ID = 4;", "",
+                   "The sample 4 has the time ' 10h15', which cannot be read as a time of day.", 4},
+        MissingRow{"UnreadableDay", "UPDATE Amostras SET Data = '2024-02-30' WHERE Amostra_ID = 4;", "Cond",
+                   "The sample 4 has a Data that cannot be read as a date.", 4}),
     [](const ::testing::TestParamInfo<MissingRow>& row) { return std::string(row.param.name); });
 
 TEST_F(GatheringFailures, UnknownSystemIsNamed)

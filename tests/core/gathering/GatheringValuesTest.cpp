@@ -24,11 +24,20 @@ TEST(GatheringValues, TimeOfDayInEveryFormADatabaseHoldsIt)
         {QStringLiteral("10h15"), std::nullopt},
         {QStringLiteral("1015"), std::nullopt},
         {QStringLiteral(""), std::nullopt},
+        {QStringLiteral(" \t08:30 "), QStringLiteral("08:30")},
+        {QStringLiteral("8:3"), std::nullopt},
+        {QStringLiteral("08:30x"), std::nullopt},
+    };
+    const auto shown = [](std::optional<int> minute) {
+        return minute ? std::optional<QString>(sample::minuteText(*minute)) : std::nullopt;
     };
     for (const auto& c : cases) {
-        const std::optional<int> minute = sample::minuteOfDay(c.value);
-        EXPECT_EQ(minute ? std::optional<QString>(sample::minuteText(*minute)) : std::nullopt, c.expected)
-            << c.value.toString().toStdString();
+        SCOPED_TRACE(c.value.toString().toStdString());
+        EXPECT_EQ(shown(sample::minuteOfDay(c.value)), c.expected);
+        // A text read as the file holds it, in ASCII, reads the same.
+        if (c.value.typeId() == QMetaType::QString) {
+            EXPECT_EQ(shown(sample::minuteOfTimeText(QByteArrayView(c.value.toString().toLatin1()))), c.expected);
+        }
     }
 }
 
@@ -42,4 +51,7 @@ TEST(GatheringValues, DayOfADateValue)
     EXPECT_FALSE(sample::dayOf(QVariant()).isValid());
     EXPECT_FALSE(sample::dayOf(QStringLiteral("16/01/2024")).isValid());
     EXPECT_FALSE(sample::dayOf(QStringLiteral("2024-02-30")).isValid());
+    for (const char* text : {"2024-01-16", " 2024-01-16T10:00 ", "2024-01-16 00:00:00", "16/01/2024", "2024-02-30",
+                             "2024-01-16x", "2024-1-16", ""})
+        EXPECT_EQ(sample::dayOfText(QByteArrayView(text)), sample::dayOf(QString::fromLatin1(text))) << text;
 }
