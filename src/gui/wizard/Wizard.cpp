@@ -321,7 +321,8 @@ void Wizard::back(Step step)
     if (ended_ || state(step) == State::NotLoaded)
         return;
     guarded(step, [&] {
-        if (step == Step::Type || (step == Step::Main && mainWindow() && mainWindow()->isRunning()))
+        const MainWindow* main = step == Step::Main ? mainWindow() : nullptr;
+        if (step == Step::Type || (main && main->isRunning()))
             return;
         // The system window keeps its list for the next pass; the later ones are made anew.
         if (step == Step::System)
@@ -338,10 +339,11 @@ void Wizard::close(Step step)
         return;
     // A run in progress cannot be interrupted: it ends the program itself when it is done.
     // (A loaded step has its window; the checks say so to the compiler too.)
-    if (step == Step::Main && mainWindow() && mainWindow()->isRunning())
+    const MainWindow* main = step == Step::Main ? mainWindow() : nullptr;
+    if (main && main->isRunning())
         return;
     // After a completed run there is nothing left to lose: Close ends at once, previews with it.
-    if (step == Step::Main && mainWindow() && mainWindow()->isReviewing()) {
+    if (main && main->isReviewing()) {
         for (QWidget* top : QApplication::topLevelWidgets())
             if (auto* preview = qobject_cast<PreviewWindow*>(top))
                 preview->close();
