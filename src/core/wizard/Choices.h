@@ -16,8 +16,6 @@ namespace cartolin {
 struct Choices {
     std::unique_ptr<Database> Connection; // created when the data source window loads
     QString DataSourceFile;               // path (or postgresql:// URI) of the database
-    QString PickedFile;                   // last file picked; a cancelled pick leaves it alone
-    QString PickedFolder;                 // last folder picked; empty after a cancelled pick
     cartolin::ShapeKind ShapeKind = cartolin::ShapeKind::Campaign;
     QString SystemName;
     OneBasedList<QString> Promoters;

@@ -430,14 +430,13 @@ void MainWindow::createShapeFiles()
 
 void MainWindow::browseShapeFolder()
 {
-    PickFolder(choices_, dialogs_, this, ShapeFolder_TB[0]->text());
-    ShapeFolder_TB[0]->setText(choices_.PickedFolder);
+    // A cancelled pick empties the box.
+    ShapeFolder_TB[0]->setText(BrowseFolderPath(dialogs_, this, ShapeFolder_TB[0]->text()));
 }
 
 void MainWindow::browseTemplatesFolder()
 {
-    PickFolder(choices_, dialogs_, this, TemplatesFolder_TB->text());
-    TemplatesFolder_TB->setText(choices_.PickedFolder);
+    TemplatesFolder_TB->setText(BrowseFolderPath(dialogs_, this, TemplatesFolder_TB->text()));
 }
 
 void MainWindow::showAbout()

@@ -72,8 +72,8 @@ ShapeKind TypeForm::shapeKind() const
 
 void TypeForm::browse()
 {
-    PickFile(choices_, dialogs_, this, QStringLiteral("mdb"), Vessamo_DataSourceFile_TB->text());
-    Vessamo_DataSourceFile_TB->setText(choices_.PickedFile);
+    PickFile(pickedFile_, dialogs_, this, QStringLiteral("mdb"), Vessamo_DataSourceFile_TB->text());
+    Vessamo_DataSourceFile_TB->setText(pickedFile_);
 }
 
 } // namespace cartolin

@@ -37,6 +37,7 @@ class TypeForm : public WizardForm {
 
   private:
     QString defaultDataSource_;
+    QString pickedFile_; // the last file picked; a cancelled pick shows it again
 };
 
 } // namespace cartolin

@@ -130,7 +130,6 @@ TEST_F(MainWindowTest, BrowseThenCancelEmptiesTheBoxAndCreateSaysSo)
     EXPECT_EQ(main.TemplatesFolder_TB->text(), dir.path());
     main.ShapeBrowser1->click();
     EXPECT_EQ(main.ShapeFolder_TB[0]->text(), QString());
-    EXPECT_EQ(choices.PickedFolder, QString());
     main.Command1->click();
     EXPECT_EQ(dialogs.messageTexts(), QStringList{"Please select a folder for shape file"});
     // Each picker opened over the window, at the nearest folder there is of what its box showed.

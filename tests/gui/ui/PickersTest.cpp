@@ -1,9 +1,7 @@
-// The file and folder pickers: what reaches PickedFile and PickedFolder, where they open, and the
-// file filter.
+// The file and folder pickers: what they answer, where they open, and the file filter.
 
 #include "../TestDialogs.h"
 
-#include "core/wizard/Choices.h"
 #include "gui/ui/Pickers.h"
 
 #include <QDir>
@@ -16,27 +14,24 @@ namespace {
 
 TEST(Pickers, ACancelledFilePickLeavesThePreviousPick)
 {
-    Choices choices;
+    QString picked;
     TestDialogs dialogs;
     dialogs.files = {std::nullopt, QStringLiteral("/data/a.mdb"), std::nullopt};
-    PickFile(choices, dialogs, nullptr, QStringLiteral("mdb"), QString());
-    EXPECT_EQ(choices.PickedFile, QString());
-    PickFile(choices, dialogs, nullptr, QStringLiteral("mdb"), QString());
-    EXPECT_EQ(choices.PickedFile, QStringLiteral("/data/a.mdb"));
-    PickFile(choices, dialogs, nullptr, QStringLiteral("mdb"), QString());
-    EXPECT_EQ(choices.PickedFile, QStringLiteral("/data/a.mdb"));
+    PickFile(picked, dialogs, nullptr, QStringLiteral("mdb"), QString());
+    EXPECT_EQ(picked, QString());
+    PickFile(picked, dialogs, nullptr, QStringLiteral("mdb"), QString());
+    EXPECT_EQ(picked, QStringLiteral("/data/a.mdb"));
+    PickFile(picked, dialogs, nullptr, QStringLiteral("mdb"), QString());
+    EXPECT_EQ(picked, QStringLiteral("/data/a.mdb"));
     EXPECT_EQ(dialogs.fileExtensions, (QStringList{"mdb", "mdb", "mdb"}));
 }
 
-TEST(Pickers, ACancelledFolderPickEmptiesPickedFolder)
+TEST(Pickers, ACancelledFolderPickAnswersNothing)
 {
-    Choices choices;
     TestDialogs dialogs;
     dialogs.folders = {QStringLiteral("/data/shapes"), QString()};
-    PickFolder(choices, dialogs, nullptr, QString());
-    EXPECT_EQ(choices.PickedFolder, QStringLiteral("/data/shapes"));
-    PickFolder(choices, dialogs, nullptr, QString());
-    EXPECT_EQ(choices.PickedFolder, QString());
+    EXPECT_EQ(BrowseFolderPath(dialogs, nullptr, QString()), QStringLiteral("/data/shapes"));
+    EXPECT_EQ(BrowseFolderPath(dialogs, nullptr, QString()), QString());
 }
 
 TEST(Pickers, TheFilterShowsEveryDatabaseFirstThenEachKind)
@@ -83,10 +78,10 @@ TEST(Pickers, PickersOpenAtTheFolderOfThePathInTheirBox)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        Choices choices;
+        QString picked;
         TestDialogs dialogs;
-        PickFile(choices, dialogs, nullptr, QStringLiteral("mdb"), c.shown);
-        PickFolder(choices, dialogs, nullptr, c.shown);
+        PickFile(picked, dialogs, nullptr, QStringLiteral("mdb"), c.shown);
+        BrowseFolderPath(dialogs, nullptr, c.shown);
         EXPECT_EQ(dialogs.fileStartFolders, QStringList{c.expected});
         EXPECT_EQ(dialogs.folderStartFolders, QStringList{c.expected});
     }

@@ -50,7 +50,6 @@ TEST_F(WizardTest, BrowseSetsThePickedFileAndACancelShowsThePreviousPick)
     type->Vessamo_DataSourceFile_TB->setText("typed by hand");
     type->Vessamo_DataSourceBrowser->click();
     EXPECT_EQ(type->Vessamo_DataSourceFile_TB->text(), database);
-    EXPECT_EQ(wizard->choices().PickedFile, database);
 
     // The picker opens over the window, in the folder of the path the box shows: the current
     // folder for an empty box or a bare name.
