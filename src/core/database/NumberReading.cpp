@@ -300,6 +300,16 @@ double readNumber(const QVariant& value, int decimals)
     }
 }
 
+MeasuredNumber readMeasuredNumber(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return {MeasuredNumber::Kind::NotFinite};
+    const double number = readDouble(value, decimals);
+    if (!std::isfinite(number))
+        return {MeasuredNumber::Kind::NotFinite};
+    return {MeasuredNumber::Kind::Finite, number};
+}
+
 MeasuredNumber readMeasuredNumber(const QVariant& value, int decimals)
 {
     using Kind = MeasuredNumber::Kind;

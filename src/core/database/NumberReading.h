@@ -34,6 +34,8 @@ struct MeasuredNumber {
     double value = 0;
 };
 MeasuredNumber readMeasuredNumber(const QVariant& value, int decimals);
+// The same for a value held as a real number, without wrapping it in a QVariant.
+MeasuredNumber readMeasuredNumber(double value, int decimals);
 
 // An identifier: a whole number held as a number, or written as one (an optional sign and digits,
 // blanks around them allowed). Nothing for anything else: a Null, a fraction such as 1.5, a

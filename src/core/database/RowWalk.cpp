@@ -166,6 +166,13 @@ std::optional<QByteArrayView> RowWalk::asciiText(int column) const
     return text;
 }
 
+std::optional<double> RowWalk::realNumber(int column) const
+{
+    if (query_ || sqlite3_column_type(statement_, column) != SQLITE_FLOAT)
+        return std::nullopt;
+    return sqlite3_column_double(statement_, column);
+}
+
 std::optional<qint64> RowWalk::wholeNumber(int column) const
 {
     if (query_ || sqlite3_column_type(statement_, column) != SQLITE_INTEGER)
@@ -226,6 +233,11 @@ std::optional<QByteArrayView> RowWalk::asciiText(int) const
 }
 
 std::optional<qint64> RowWalk::wholeNumber(int) const
+{
+    return std::nullopt;
+}
+
+std::optional<double> RowWalk::realNumber(int) const
 {
     return std::nullopt;
 }

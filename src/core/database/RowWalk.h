@@ -44,6 +44,8 @@ class RowWalk {
     std::optional<QByteArrayView> asciiText(int column) const;
     // A value held as a whole number; nothing for any other value, or when the walk goes through Qt.
     std::optional<qint64> wholeNumber(int column) const;
+    // A value held as a real number; nothing for any other value, or when the walk goes through Qt.
+    std::optional<double> realNumber(int column) const;
     bool isNull(int column) const;
 
   private:

@@ -143,11 +143,10 @@ class ParameterWalk : public ShapeWalk {
                 throw Error(u"The sample %1 names the promoter %2, which is not in Promotores."_s.arg(
                     sample.id.text(), sample.promoter.text()));
 
-            const QVariant value = analyses.value(valueAt);
-            if (value.isNull())
+            if (analyses.isNull(valueAt))
                 throw Error(u"The analysis of sample %1 for the parameter '%2' has no value (its Valor is Null)."_s.arg(
                     sampleId.text(), parameterId_));
-            record.numbers[0] = finiteNumber(value, kValueDecimals, [&] {
+            record.numbers[0] = finiteNumberAt(analyses, valueAt, kValueDecimals, [&] {
                 return u"The analysis of sample %1 for the parameter '%2' has the %3"_s.arg(
                     sampleId.text(), parameterId_, column::Valor);
             });

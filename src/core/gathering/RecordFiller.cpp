@@ -38,10 +38,9 @@ SampleRow SampleReader::read(const RowWalk& query, QString& badTime) const
     row.id = idAt(query, idAt_, table::Amostras, column::Amostra_ID);
     row.point = idAt(query, pointAt_, table::Amostras, column::Ponto_ID);
     row.promoter = idAt(query, promoterAt_, table::Amostras, column::Promotor_ID);
-    const QVariant depth = query.value(depthAt_);
-    row.depthIsNull = depth.isNull();
+    row.depthIsNull = query.isNull(depthAt_);
     if (!row.depthIsNull)
-        row.depth = finiteNumber(depth, kValueDecimals, [&] {
+        row.depth = finiteNumberAt(query, depthAt_, kValueDecimals, [&] {
             return u"The sample %1 has the %2"_s.arg(row.id.text(), column::Profundidade);
         });
     // Times and days held as text are read where they stand, without a copy, as the file holds

@@ -52,6 +52,18 @@ template <class What> double finiteNumber(const QVariant& value, int decimals, c
                                                                        : QStringLiteral("a finite number")));
 }
 
+// The same for a column of a walk's current row that is not Null; a real number is read where it
+// stands.
+template <class What> double finiteNumberAt(const RowWalk& rows, int column, int decimals, const What& what)
+{
+    if (const std::optional<double> real = rows.realNumber(column)) {
+        const MeasuredNumber number = readMeasuredNumber(*real, decimals);
+        if (number.kind == MeasuredNumber::Kind::Finite)
+            return number.value;
+    }
+    return finiteNumber(rows.value(column), decimals, what);
+}
+
 // Refuses a sample ID that more than one row of Amostras holds, among the IDs that sampleIds (a
 // statement selecting Amostra_ID values, with its values) gives: a table without its key could
 // hold one twice, and each analysis would then make a record per copy. One statement, before

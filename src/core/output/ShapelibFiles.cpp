@@ -51,9 +51,14 @@ class BufferedFile {
                 return 0;
         } else {
             const std::size_t at = position_ - pendingStart_;
-            if (pending_.size() < at + bytes)
-                pending_.resize(at + bytes);
-            std::memcpy(pending_.data() + at, data, bytes);
+            const auto* from = static_cast<const char*>(data);
+            if (at == pending_.size()) { // the common case: the next bytes of the file
+                pending_.insert(pending_.end(), from, from + bytes);
+            } else {
+                if (pending_.size() < at + bytes)
+                    pending_.resize(at + bytes);
+                std::memcpy(pending_.data() + at, from, bytes);
+            }
         }
         position_ += bytes;
         size_ = std::max(size_, position_);

@@ -369,7 +369,15 @@ TEST(NumberReading, MeasuredNumbersAreFiniteNumbersOrSayWhyNot)
         if (c.kind == Kind::Finite) {
             EXPECT_EQ(read.value, c.number);
         }
+        // A real number read as it is held reads the same.
+        if (c.value.typeId() == QMetaType::Double) {
+            const MeasuredNumber real = readMeasuredNumber(c.value.toDouble(), 3);
+            EXPECT_EQ(real.kind, read.kind);
+            EXPECT_EQ(real.value, read.value);
+        }
     }
+    for (const double value : {2.675, -0.0005, 1e-7, 123456789.12345, -2.0000000000000004, 1e300})
+        EXPECT_EQ(readMeasuredNumber(value, 3).value, readMeasuredNumber(QVariant(value), 3).value) << value;
 }
 
 // An identifier is a whole number, held as one or written as one; nothing is rounded to one.

@@ -340,6 +340,10 @@ TEST_F(DamagedInput, MeasurementsThatAreNotFiniteStopTheRun)
                         QStringLiteral("UPDATE Amostras SET Profundidade = CAST('2e400' AS BLOB) WHERE Amostra_ID = 5"),
                         QStringLiteral("Cond"),
                         QStringLiteral("The sample 5 has the Profundidade '2e400', which is not a finite number.")},
+             DamageCase{"sample's depth, a stored infinity",
+                        QStringLiteral("UPDATE Amostras SET Profundidade = -1e999 WHERE Amostra_ID = 5"),
+                        QStringLiteral("Cond"),
+                        QStringLiteral("The sample 5 has the Profundidade '-inf', which is not a finite number.")},
              DamageCase{
                  "value of a campaign day",
                  QStringLiteral(
