@@ -30,12 +30,31 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef Q_OS_WIN
+#include <windows.h>
+#else
+#include <ctime>
+#endif
+
 namespace cartolin {
 
 namespace {
 
 // Repainting more often than this only slows a large run down.
 constexpr qint64 breathIntervalMs = 50;
+
+// A clock of some milliseconds' grain that costs next to nothing to read: the run asks it twice a
+// record, where the precise clock's reads would add up to a measurable share of a long run.
+qint64 coarseMilliseconds()
+{
+#ifdef Q_OS_WIN
+    return static_cast<qint64>(GetTickCount64());
+#else
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC_COARSE, &now);
+    return static_cast<qint64>(now.tv_sec) * 1000 + now.tv_nsec / 1'000'000;
+#endif
+}
 
 template <class W> W* placed(W* widget, const QString& name, double left, double top, double width, double height)
 {
@@ -250,7 +269,16 @@ void MainWindow::setProgressMin(Bar bar, float value)
 void MainWindow::setProgressValue(Bar bar, float value)
 {
     QProgressBar* target = progressBar(bar);
-    target->setValue(qBound(target->minimum(), qRound(value), target->maximum()));
+    const int shown = qBound(target->minimum(), qRound(value), target->maximum());
+    // A bar is drawn some hundreds of pixels wide: a step of less than a thousandth of its range
+    // does not show, and the bar's working out whether it would (its text, in the locale) costs
+    // more than the records it follows. The ends, and a bar not started, are always set.
+    const qint64 range = qint64(target->maximum()) - target->minimum();
+    const bool started = target->value() >= target->minimum();
+    if (started && shown != target->minimum() && shown != target->maximum() &&
+        qAbs(qint64(shown) - target->value()) < range / 1000)
+        return;
+    target->setValue(shown);
 }
 
 // During a run the next message is the run's last word (its report, or why it stopped): the losses
@@ -301,11 +329,11 @@ AboutWindow* MainWindow::aboutWindow() const
 
 void MainWindow::breathe()
 {
-    if (sinceBreath_.isValid() && sinceBreath_.elapsed() < breathIntervalMs)
+    if (lastBreathMs_ >= 0 && coarseMilliseconds() - lastBreathMs_ < breathIntervalMs)
         return;
     QCoreApplication::processEvents();
     repaint();
-    sinceBreath_.restart();
+    lastBreathMs_ = coarseMilliseconds();
 }
 
 void MainWindow::endProgram()
@@ -405,7 +433,7 @@ void MainWindow::createShapeFiles()
     readPublishSettings(inputs);
     setRunning(true);
     heldLosses_.clear();
-    sinceBreath_.invalidate();
+    lastBreathMs_ = -1;
     // A run that does not start leaves the window as it was; one that ends, completed or stopped,
     // ends the program. Kept open, a completed run leaves its shapes to preview until Close, and a
     // stopped one ends when the previews opened before it close.

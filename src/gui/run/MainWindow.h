@@ -4,7 +4,6 @@
 #include "gui/ui/Defaults.h"
 #include "gui/ui/FormWindow.h"
 
-#include <QElapsedTimer>
 #include <QPointer>
 #include <QStringList>
 #include <array>
@@ -112,7 +111,7 @@ class MainWindow : public FormWindow, public FrontEnd {
     bool running_ = false;
     bool reviewing_ = false;
     bool endAsked_ = false;
-    QElapsedTimer sinceBreath_;
+    qint64 lastBreathMs_ = -1; // on coarseMilliseconds()' clock; -1 before the first breath
     QPointer<WarningWindow> warning_;
     QPointer<AboutWindow> about_;
     QStringList heldLosses_;

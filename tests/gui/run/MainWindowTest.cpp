@@ -253,6 +253,24 @@ TEST_F(MainWindowTest, ProgressValuesFollowTheRunWithinTheBarsRange)
     EXPECT_EQ(main.ProgressBar1->value(), 3);
     main.setStatusText(5, QStringLiteral("Time remaining: 00:00:00"));
     EXPECT_EQ(main.panel(5)->text(), QStringLiteral("Time remaining: 00:00:00"));
+
+    // On a long run the bar moves in thousandths of its range, and always reaches its ends.
+    main.setProgressMax(FrontEnd::Bar::Writing, 100'000);
+    main.setProgressValue(FrontEnd::Bar::Writing, 0);
+    EXPECT_EQ(main.ProgressBar1->value(), 0);
+    main.setProgressValue(FrontEnd::Bar::Writing, 99);
+    EXPECT_EQ(main.ProgressBar1->value(), 0);
+    main.setProgressValue(FrontEnd::Bar::Writing, 100);
+    EXPECT_EQ(main.ProgressBar1->value(), 100);
+    main.setProgressValue(FrontEnd::Bar::Writing, 99'999);
+    EXPECT_EQ(main.ProgressBar1->value(), 99'999);
+    main.setProgressValue(FrontEnd::Bar::Writing, 100'000);
+    EXPECT_EQ(main.ProgressBar1->value(), 100'000);
+    main.setProgressMin(FrontEnd::Bar::Gathering, 0);
+    main.setProgressMax(FrontEnd::Bar::Gathering, 100'000);
+    main.ProgressBar2->reset(); // not started: the first value is set, however small
+    main.setProgressValue(FrontEnd::Bar::Gathering, 3);
+    EXPECT_EQ(main.ProgressBar2->value(), 3);
 }
 
 TEST_F(MainWindowTest, BreathingProcessesEventsAtMostEvery50Milliseconds)
@@ -267,7 +285,7 @@ TEST_F(MainWindowTest, BreathingProcessesEventsAtMostEvery50Milliseconds)
     EXPECT_EQ(ran, 1);
     QElapsedTimer clock;
     clock.start();
-    while (clock.elapsed() < 60) {
+    while (clock.elapsed() < 80) { // past the interval on a clock of a few milliseconds' grain
     }
     main.breathe();
     EXPECT_EQ(ran, 2);
