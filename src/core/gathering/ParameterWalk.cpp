@@ -60,19 +60,13 @@ class ParameterWalk : public ShapeWalk {
                               u"counting the analyses of the parameter"_s})
                       .value_or(0)
                       .toInt();
-        if (attributes.recordCount > 0 &&
-            !db_.scalar({u"Select 1 FROM Analises an INNER JOIN Amostras am ON am.Amostra_ID = an.Amostra_ID WHERE "_s +
-                             shapeTest_ + u" LIMIT 1"_s,
-                         values_, u"looking for an analysis of the parameter"_s}))
+        if (attributes.recordCount > 0 && !db_.scalar({u"Select 1"_s + shapeJoin() + u" LIMIT 1"_s, values_,
+                                                       u"looking for an analysis of the parameter"_s}))
             attributes.recordCount = 0;
         if (attributes.recordCount == 0)
             throw Error(u"Parameter Chosen has no associated analysis. Application will stop."_s);
         records_ = attributes.recordCount;
-        refuseRepeatedSamples(db_,
-                              u"Select an.Amostra_ID from Analises an INNER JOIN Amostras am ON am.Amostra_ID = "
-                              u"an.Amostra_ID WHERE "_s +
-                                  shapeTest_,
-                              values_);
+        refuseRepeatedSamples(db_, u"Select an.Amostra_ID"_s + shapeJoin(), values_);
 
         const QString& name = job_.parameterName;
         Result parameter = db_.execute({u"Select * from Parametros WHERE (Parametro_ID = ?)"_s,
@@ -93,10 +87,8 @@ class ParameterWalk : public ShapeWalk {
     int exactRecordCount() override
     {
         return db_
-            .scalar({u"Select Count(*) As CountTotalRecords FROM Analises an INNER JOIN Amostras am ON "
-                     u"am.Amostra_ID = an.Amostra_ID WHERE "_s +
-                         shapeTest_,
-                     values_, u"counting the analyses of the parameter"_s})
+            .scalar({u"Select Count(*) As CountTotalRecords"_s + shapeJoin(), values_,
+                     u"counting the analyses of the parameter"_s})
             .value_or(0)
             .toInt();
     }
@@ -163,6 +155,12 @@ class ParameterWalk : public ShapeWalk {
     }
 
   private:
+    // " FROM ... WHERE ...": the shape's analyses joined to their samples, as an and am.
+    QString shapeJoin() const
+    {
+        return u" FROM Analises an INNER JOIN Amostras am ON am.Amostra_ID = an.Amostra_ID WHERE "_s + shapeTest_;
+    }
+
     // The analyses of the shape, each with its sample, in the order the analyses table gives them:
     // SQLite keeps the left table of a CROSS JOIN in the outer loop; PostgreSQL may join either way
     // round, so it is told the order of its table scan.

@@ -16,6 +16,7 @@
 #include <QHash>
 #include <QLocale>
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cstring>
 #include <memory>
@@ -171,15 +172,33 @@ class NumberFieldCache {
             bytes_.resize(static_cast<std::size_t>(field.width));
             fits_ = formatDbaseNumber(value, field.width, field.decimals, bytes_.data());
             last_ = value;
+            readBack_.reset();
         }
         std::memcpy(out, bytes_.data(), bytes_.size());
         return fits_;
+    }
+
+    // The number the field last written holds, as a reader of the table finds it (rounded to the
+    // field's decimals); nothing for stars. Read once per number written.
+    std::optional<double> readBack()
+    {
+        if (!readBack_) {
+            // Blanks, then digits with a '-' and a '.', or stars: read as C reads it.
+            const QByteArrayView text = QByteArrayView(bytes_.data(), qsizetype(bytes_.size())).trimmed();
+            double value = 0;
+            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+            readBack_ = error == std::errc{} && end == text.data() + text.size() && !text.isEmpty()
+                            ? std::optional<double>(value)
+                            : std::optional<double>();
+        }
+        return *readBack_;
     }
 
   private:
     double last_ = 0;
     bool fits_ = false;
     std::vector<char> bytes_;
+    std::optional<std::optional<double>> readBack_; // unset until asked for the bytes written
 };
 
 void writeDate(const QDate& date, char* out)
@@ -266,14 +285,13 @@ class ShapefileWriter::Files {
         for (const QDate& date : record.dates) {
             // Records come a sample at a time, mostly on the day of the one before.
             char* const out = bytes + layout.Fields[position++].offset;
-            if (date != lastDate_ || lastDateBytes_.empty()) {
-                lastDateBytes_.resize(kDateWidth);
+            if (date != lastDate_ || written_ == 1) {
                 writeDate(date, lastDateBytes_.data());
                 lastDate_ = date;
             }
             std::memcpy(out, lastDateBytes_.data(), kDateWidth);
         }
-        noteClassValue(record, bytes);
+        noteClassValue(record);
         if (!record.dates.isEmpty() && record.dates.first().isValid() && record.dates.first() != lastDay_) {
             lastDay_ = record.dates.first();
             summary_.days.insert(lastDay_);
@@ -307,23 +325,12 @@ class ShapefileWriter::Files {
   private:
     // The class field's value as the table holds it (rounded to its decimals; a number too wide
     // reads as none), so that the map file's classes are those a reader of the table finds.
-    void noteClassValue(const ShapeRecord& record, const char* bytes)
+    void noteClassValue(const ShapeRecord& record)
     {
         if (record.numbers.isEmpty() || isStandIn(record.x) || isStandIn(record.y))
             return;
-        // The table's text of a number is read back only when the number differs from the last one.
-        const double written = record.numbers.first();
-        if (!classValueRead_ || std::memcmp(&written, &classSource_, sizeof written) != 0) {
-            const DbaseField& field = layout_.Fields.first();
-            // The field holds blanks, then digits with a '-' and a '.', or stars: read as C reads it.
-            const QByteArrayView text = QByteArrayView(bytes + field.offset, field.width).trimmed();
-            const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), classValue_);
-            classValueIsNumber_ = error == std::errc{} && end == text.data() + text.size() && !text.isEmpty();
-            classSource_ = written;
-            classValueRead_ = true;
-        }
-        if (classValueIsNumber_ && !isStandIn(classValue_))
-            summary_.classValues.add(classValue_);
+        if (const std::optional<double> value = numbers_.front().readBack(); value && !isStandIn(*value))
+            summary_.classValues.add(*value);
     }
 
     void showProgress(int i)
@@ -377,12 +384,8 @@ class ShapefileWriter::Files {
     std::vector<char> record_;
     std::vector<TextFieldCache> texts_;
     std::vector<NumberFieldCache> numbers_; // one per numeric field
-    double classSource_ = 0;                // the number whose table text gave classValue_
-    double classValue_ = 0;
-    bool classValueIsNumber_ = false;
-    bool classValueRead_ = false;
-    QDate lastDate_; // the date whose field lastDateBytes_ holds
-    std::vector<char> lastDateBytes_;
+    QDate lastDate_;                        // the date whose field lastDateBytes_ holds; none before the first record
+    std::array<char, kDateWidth> lastDateBytes_{};
     QByteArray systemBytes_;
     WrittenShape summary_;
     QDate lastDay_; // the day last added to summary_.days
